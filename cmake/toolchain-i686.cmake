@@ -1,0 +1,11 @@
+# 32-bit x86 build on an x86_64 Debian host: g++ -m32 (g++-multilib) and
+# the i386 JDK's headers.
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(HWID_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-i386)

@@ -1,0 +1,37 @@
+#!/bin/bash
+# Installs the Debian 12 packages that hwid needs for a purpose:
+#   scripts/install-deps.sh demo    build the i686 library and run the 32-bit JVM
+#   scripts/install-deps.sh test    everything the full test suite uses
+# As root it installs what is missing with apt-get; otherwise it names the
+# missing packages and fails.
+set -euo pipefail
+
+purpose=${1:-test}
+
+demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
+test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps)
+
+case "$purpose" in
+    demo) wanted=("${demo_packages[@]}") ;;
+    test) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
+        || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "hwid: missing packages: ${missing[*]}" >&2
+    echo "hwid: as root run: dpkg --add-architecture i386 && apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
