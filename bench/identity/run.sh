@@ -1,0 +1,40 @@
+#!/bin/bash
+# Runs the identity benchmark of one build in a fresh private network
+# namespace (fixture.sh): the system-call floor, then getCryptedHid and the
+# JDK route in one warmed-up JVM, ROUNDS times in turn (so that drift on the
+# machine touches both alike), then the allocations per call.
+#
+# usage: run.sh LIBRARY_DIR HWID_JAR BENCH_DIR JAVA_HOME KEY CALLS WARMUP_CALLS [ROUNDS]
+# BENCH_DIR holds syscall_floor, liballoc_count.so and identity-bench.jar.
+# Prints one line per measurement; exits 77 (skip) when it cannot run here.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../tests/lib/require.sh
+. "$here/../../tests/lib/require.sh"
+
+if [ $# -lt 7 ] || [ $# -gt 8 ]; then
+    echo "usage: $0 LIBRARY_DIR HWID_JAR BENCH_DIR JAVA_HOME KEY CALLS WARMUP_CALLS [ROUNDS]" >&2
+    exit 2
+fi
+library_dir=$1 hwid_jar=$2 bench_dir=$3 java_home=$4 key=$5 calls=$6 warmup=$7 rounds=${8:-1}
+
+hwid_require_root
+hwid_require_command unshare "util-linux"
+hwid_require_command ip "iproute2"
+hwid_require_file /dev/net/tun "tap devices"
+hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
+
+java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/identity-bench.jar"
+      -Djava.library.path="$library_dir" -Dhwid.key="$key")
+
+# All measurements share one namespace, hence one set of interfaces.
+exec unshare -n "$here/fixture.sh" bash -c '
+    set -euo pipefail
+    calls=$1 warmup=$2 rounds=$3 bench_dir=$4; shift 4
+    for _ in $(seq "$rounds"); do
+        "$bench_dir/syscall_floor" "$calls" "$warmup"
+        "$@" IdentityBench time "$calls" "$warmup"
+    done
+    LD_PRELOAD="$bench_dir/liballoc_count.so" "$@" \
+        -Dhwid.bench.alloclib="$bench_dir/liballoc_count.so" IdentityBench allocs "$calls" "$warmup"
+ run-identity "$calls" "$warmup" "$rounds" "$bench_dir" "${java[@]}"
