@@ -37,4 +37,4 @@ exec unshare -n "$here/fixture.sh" bash -c '
     done
     LD_PRELOAD="$bench_dir/liballoc_count.so" "$@" \
         -Dhwid.bench.alloclib="$bench_dir/liballoc_count.so" IdentityBench allocs "$calls" "$warmup"
- run-identity "$calls" "$warmup" "$rounds" "$bench_dir" "${java[@]}"
+' run-identity "$calls" "$warmup" "$rounds" "$bench_dir" "${java[@]}"
