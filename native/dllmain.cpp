@@ -3,11 +3,13 @@
 // console writers exported to native callers.
 #include <jni.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 
+#include "hex_codec.h"
 #include "hwid.h"
 #include "hwid_scramble_key.h"
 #include "identity_record.h"
@@ -17,6 +19,43 @@ using Kestrin::AnsiString;
 
 template class Kestrin::BasicStringUtils<char>;
 
+namespace {
+
+// XORs Data with Key repeated from its first byte. The key is laid out
+// repeatedly in a stretch of whole key lengths, so that the XOR runs over
+// long blocks a machine word at a time instead of wrapping the key index at
+// every byte.
+void XorWithRepeatedKey(char* Data, std::size_t Length, const char* Key, std::size_t KeyLength)
+{
+    char Repeated[1024];
+    const char* Pattern = Key;
+    std::size_t PatternLength = KeyLength;
+    if (KeyLength <= sizeof Repeated / 2 && Length > KeyLength) {
+        const std::size_t Wanted = Length < sizeof Repeated ? Length : sizeof Repeated;
+        PatternLength = Wanted / KeyLength * KeyLength;
+        for (std::size_t i = 0; i < PatternLength; i += KeyLength)
+            memcpy(Repeated + i, Key, KeyLength);
+        Pattern = Repeated;
+    }
+
+    for (std::size_t Done = 0; Done < Length; Done += PatternLength) {
+        const std::size_t Block = Length - Done < PatternLength ? Length - Done : PatternLength;
+        char* Out = Data + Done;
+        std::size_t i = 0;
+        for (; i + sizeof(std::uint64_t) <= Block; i += sizeof(std::uint64_t)) {
+            std::uint64_t Word, KeyWord;
+            memcpy(&Word, Out + i, sizeof Word);
+            memcpy(&KeyWord, Pattern + i, sizeof KeyWord);
+            Word ^= KeyWord;
+            memcpy(Out + i, &Word, sizeof Word);
+        }
+        for (; i < Block; ++i)
+            Out[i] = static_cast<char>(Out[i] ^ Pattern[i]);
+    }
+}
+
+}
+
 AnsiString EncodeKey(const AnsiString& sData, const AnsiString& sKey)
 {
     // An empty key has no bytes to repeat; the data pass unchanged rather
@@ -24,13 +63,8 @@ AnsiString EncodeKey(const AnsiString& sData, const AnsiString& sKey)
     if (sKey.empty())
         return sData;
     AnsiString Result(sData);
-    const AnsiString::size_type KeyLength = sKey.size();
-    AnsiString::size_type k = 0;
-    for (AnsiString::size_type i = 0; i < Result.size(); ++i) {
-        Result[i] = static_cast<char>(Result[i] ^ sKey[k]);
-        if (++k == KeyLength)
-            k = 0;
-    }
+    if (!Result.empty())
+        XorWithRepeatedKey(&Result[0], Result.size(), sKey.data(), sKey.size());
     return Result;
 }
 
@@ -42,37 +76,16 @@ AnsiString DecodeKey(const AnsiString& sData, const AnsiString& sKey)
 AnsiString EncodeToHex(const AnsiString& P1)
 {
     AnsiString Result(2 * P1.size(), '\0');
-    for (AnsiString::size_type i = 0; i < P1.size(); ++i) {
-        const unsigned char Byte = static_cast<unsigned char>(P1[i]);
-        Result[2 * i] = HexDigits[Byte >> 4];
-        Result[2 * i + 1] = HexDigits[Byte & 15];
-    }
+    if (!P1.empty())
+        hwid::hex::EncodeHex(reinterpret_cast<const unsigned char*>(P1.data()), P1.size(), &Result[0]);
     return Result;
-}
-
-namespace {
-
-// Position of c in "0123456789ABCDEF"; anything else counts as 255.
-inline unsigned HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    return 255;
-}
-
 }
 
 AnsiString DecodeFromHex(const AnsiString& sData)
 {
     AnsiString Result((sData.size() + 1) / 2, '\0');
-    for (AnsiString::size_type i = 0; i < sData.size(); i += 2) {
-        const unsigned High = HexValue(sData[i]);
-        // A missing second digit counts like one outside the alphabet.
-        const unsigned Low = i + 1 < sData.size() ? HexValue(sData[i + 1]) : 255;
-        Result[i / 2] = static_cast<char>(((High * 16) & 255) | Low);
-    }
+    if (!sData.empty())
+        hwid::hex::DecodeHex(sData.data(), sData.size(), reinterpret_cast<unsigned char*>(&Result[0]));
     return Result;
 }
 
