@@ -21,11 +21,11 @@ template class Kestrin::BasicStringUtils<char>;
 
 namespace {
 
-// XORs Data with Key repeated from its first byte. The key is laid out
-// repeatedly in a stretch of whole key lengths, so that the XOR runs over
-// long blocks a machine word at a time instead of wrapping the key index at
-// every byte.
-void XorWithRepeatedKey(char* Data, std::size_t Length, const char* Key, std::size_t KeyLength)
+// Out = In XOR Key, the key repeated from its first byte. The key is laid
+// out repeatedly in a stretch of whole key lengths, so that the XOR runs
+// over long blocks a machine word at a time instead of wrapping the key
+// index at every byte.
+void XorWithRepeatedKey(const char* In, std::size_t Length, const char* Key, std::size_t KeyLength, char* Out)
 {
     char Repeated[1024];
     const char* Pattern = Key;
@@ -40,17 +40,16 @@ void XorWithRepeatedKey(char* Data, std::size_t Length, const char* Key, std::si
 
     for (std::size_t Done = 0; Done < Length; Done += PatternLength) {
         const std::size_t Block = Length - Done < PatternLength ? Length - Done : PatternLength;
-        char* Out = Data + Done;
         std::size_t i = 0;
         for (; i + sizeof(std::uint64_t) <= Block; i += sizeof(std::uint64_t)) {
             std::uint64_t Word, KeyWord;
-            memcpy(&Word, Out + i, sizeof Word);
+            memcpy(&Word, In + Done + i, sizeof Word);
             memcpy(&KeyWord, Pattern + i, sizeof KeyWord);
             Word ^= KeyWord;
-            memcpy(Out + i, &Word, sizeof Word);
+            memcpy(Out + Done + i, &Word, sizeof Word);
         }
         for (; i < Block; ++i)
-            Out[i] = static_cast<char>(Out[i] ^ Pattern[i]);
+            Out[Done + i] = static_cast<char>(In[Done + i] ^ Pattern[i]);
     }
 }
 
@@ -62,9 +61,9 @@ AnsiString EncodeKey(const AnsiString& sData, const AnsiString& sKey)
     // than dividing by zero.
     if (sKey.empty())
         return sData;
-    AnsiString Result(sData);
-    if (!Result.empty())
-        XorWithRepeatedKey(&Result[0], Result.size(), sKey.data(), sKey.size());
+    AnsiString Result(sData.size(), '\0');
+    if (!sData.empty())
+        XorWithRepeatedKey(sData.data(), sData.size(), sKey.data(), sKey.size(), &Result[0]);
     return Result;
 }
 
