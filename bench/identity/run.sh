@@ -6,6 +6,9 @@
 #
 # usage: run.sh LIBRARY_DIR HWID_JAR BENCH_DIR JAVA_HOME KEY CALLS WARMUP_CALLS [ROUNDS]
 # BENCH_DIR holds syscall_floor, liballoc_count.so and identity-bench.jar.
+# The floor and the JVM run on one and the same processor, HWID_BENCH_CPU
+# (default: the last one): a process that moves between processors spends
+# up to a third more on the same system calls, at random.
 # Prints one line per measurement; exits 77 (skip) when it cannot run here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +25,9 @@ hwid_require_root
 hwid_require_command unshare "util-linux"
 hwid_require_command ip "iproute2"
 hwid_require_file /dev/net/tun "tap devices"
+hwid_require_command taskset "util-linux"
 hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
+cpu=${HWID_BENCH_CPU:-$(($(nproc) - 1))}
 
 java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/identity-bench.jar"
       -Djava.library.path="$library_dir" -Dhwid.key="$key")
@@ -30,11 +35,11 @@ java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/identity-bench.jar"
 # All measurements share one namespace, hence one set of interfaces.
 exec unshare -n "$here/fixture.sh" bash -c '
     set -euo pipefail
-    calls=$1 warmup=$2 rounds=$3 bench_dir=$4; shift 4
+    calls=$1 warmup=$2 rounds=$3 bench_dir=$4 cpu=$5; shift 5
     for _ in $(seq "$rounds"); do
-        "$bench_dir/syscall_floor" "$calls" "$warmup"
-        "$@" IdentityBench time "$calls" "$warmup"
+        taskset -c "$cpu" "$bench_dir/syscall_floor" "$calls" "$warmup"
+        taskset -c "$cpu" "$@" IdentityBench time "$calls" "$warmup"
     done
     LD_PRELOAD="$bench_dir/liballoc_count.so" "$@" \
         -Dhwid.bench.alloclib="$bench_dir/liballoc_count.so" IdentityBench allocs "$calls" "$warmup"
-' run-identity "$calls" "$warmup" "$rounds" "$bench_dir" "${java[@]}"
+' run-identity "$calls" "$warmup" "$rounds" "$bench_dir" "$cpu" "${java[@]}"

@@ -1,0 +1,90 @@
+#!/bin/bash
+# Prints the benchmark results of one or more builds as one Markdown table.
+#
+# usage: table.sh ARCH CODEC_CSV IDENTITY_LOG [ARCH CODEC_CSV IDENTITY_LOG ...]
+# CODEC_CSV: codec_bench --benchmark_format=csv with repetitions (medians are
+# read); IDENTITY_LOG: the output of run-identity-bench (several rounds are
+# summarised by the median of each figure over the rounds).
+# Codec figures are GB/s of binary bytes (an encoder's input, a decoder's
+# output); "new result string" is the cost of allocating and filling the
+# case's result string alone, in the same unit.
+set -euo pipefail
+
+if [ $# -eq 0 ] || [ $(($# % 3)) -ne 0 ]; then
+    echo "usage: $0 ARCH CODEC_CSV IDENTITY_LOG [ARCH CODEC_CSV IDENTITY_LOG ...]" >&2
+    exit 2
+fi
+
+echo "| case | ours | floor | JDK | memcpy | Boost | OpenSSL | snprintf | new result string | ratio |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+while [ $# -gt 0 ]; do
+    arch=$1 codec=$2 identity=$3
+    shift 3
+    awk -v arch="$arch" '
+        function median(list,    n, values, i, j, t) {
+            n = split(list, values, " ")
+            for (i = 2; i <= n; ++i)
+                for (j = i; j > 1 && values[j - 1] + 0 > values[j] + 0; --j) {
+                    t = values[j]; values[j] = values[j - 1]; values[j - 1] = t
+                }
+            return values[int((n + 1) / 2)]
+        }
+        function us(ns) { return sprintf("%.1f µs", ns / 1000) }
+        function spread(who) {
+            return us(median(med[who])) " (" us(median(p10[who])) "–" us(median(p90[who])) ")"
+        }
+        FNR == 1 { ++file }
+        # The identity log.
+        file == 1 && $3 == "ns" {
+            for (i = 4; i <= NF; ++i) {
+                split($i, kv, "=")
+                if (kv[1] == "median") med[$2] = med[$2] " " kv[2]
+                if (kv[1] == "p10") p10[$2] = p10[$2] " " kv[2]
+                if (kv[1] == "p90") p90[$2] = p90[$2] " " kv[2]
+            }
+        }
+        file == 1 && $3 == "allocs" { split($4, kv, "="); allocs[$2] = kv[2] }
+        # The codec results: the medians of the repetitions.
+        file == 2 && FNR > 1 {
+            n = split($0, field, ",")
+            name = field[1]; gsub(/"/, "", name)
+            if (name !~ /_median$/) next
+            sub(/_median$/, "", name)
+            split(name, part, "/")
+            if (field[9] == "true") rate[part[1], part[2]] = "error"
+            else rate[part[1], part[2]] = field[6] / 1e9
+        }
+        function gbs(v) { return v == "" ? "" : v == "error" ? "error" : sprintf("%.2f", v) }
+        function codec_row(op, size, label, peers, result,    ours, best, p, np, list, ratio, memcpy) {
+            ours = rate[op "Ours", size]
+            memcpy = rate["Memcpy", size]
+            best = 0
+            np = split(peers, list, " ")
+            for (p = 1; p <= np; ++p)
+                if (rate[op list[p], size] + 0 > best) best = rate[op list[p], size] + 0
+            ratio = ""
+            if (best > 0) ratio = sprintf("%.1f× the best peer", ours / best)
+            if (memcpy > 0) ratio = ratio (ratio == "" ? "" : "; ") sprintf("memcpy %.2f× faster", memcpy / ours)
+            printf "| %s %s, %s, GB/s | %s | | | %s | %s | %s | %s | %s | %s |\n", op, label, arch,
+                gbs(ours), gbs(memcpy), gbs(rate[op "Boost", size]), gbs(rate[op "OpenSsl", size]),
+                gbs(rate[op "Snprintf", size]), gbs(rate["NewString", result] * size / result), ratio
+        }
+        END {
+            if (med["getCryptedHid"] != "") {
+                ours = median(med["getCryptedHid"]); floor = median(med["floor"]); jdk = median(med["jdk"])
+                printf "| getCryptedHid, %s, per call: median (10th–90th percentile) | %s | %s | %s | | | | | | %.2f× the floor; %.1f× faster than the JDK |\n",
+                    arch, spread("getCryptedHid"), spread("floor"), spread("jdk"), ours / floor, jdk / ours
+                printf "| getCryptedHid, %s, heap allocations per call | %s | 0 | %s | | | | | | |\n",
+                    arch, allocs["getCryptedHid"], allocs["jdk"]
+            }
+            sizes = "188 4096 1048576"; split(sizes, size, " ")
+            split("188 B|4 KiB|1 MiB", label, "|")
+            for (s = 1; s <= 3; ++s)
+                codec_row("EncodeKey", size[s], label[s], "", size[s])
+            for (s = 1; s <= 3; ++s)
+                codec_row("EncodeToHex", size[s], label[s], "Boost OpenSsl Snprintf", 2 * size[s])
+            for (s = 1; s <= 3; ++s)
+                codec_row("DecodeFromHex", size[s], label[s], "Boost OpenSsl", size[s])
+        }
+    ' "$identity" "$codec"
+done

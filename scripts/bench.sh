@@ -1,0 +1,37 @@
+#!/bin/bash
+# Runs every benchmark of both architectures on this machine (best quiet)
+# and prints one table: the identity call against the system-call floor and
+# the JDK, the codec against memcpy and other hexadecimal codecs. The table
+# also goes to build/bench-results.md, or to the file named as argument.
+# Needs root (a private network namespace); takes about 5 minutes.
+#
+# HWID_BENCH_CPU: the processor that every measurement runs on (default:
+# the last one). HWID_BENCH_ROUNDS: identity rounds (default 5).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+out=${1:-build/bench-results.md}
+
+scripts/install-deps.sh test
+
+cpu=${HWID_BENCH_CPU:-$(($(nproc) - 1))}
+rounds=${HWID_BENCH_ROUNDS:-5}
+results=()
+for preset in i686 x86_64; do
+    echo "== $preset" >&2
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)" --target codec_bench hwid_identity_bench >/dev/null
+    dir=build/$preset/bench
+    HWID_BENCH_CPU=$cpu "$dir/identity/run-identity-bench" 10000 10000 "$rounds" | tee "$dir/identity.log" >&2
+    taskset -c "$cpu" "$dir/codec/codec_bench" --benchmark_format=csv --benchmark_repetitions=3 \
+        --benchmark_report_aggregates_only=true >"$dir/codec.csv"
+    results+=("$preset" "$dir/codec.csv" "$dir/identity.log")
+done
+
+mkdir -p "$(dirname "$out")"
+{
+    echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
+         "$(nproc) processors, Linux $(uname -r), $(gcc -dumpfullversion 2>/dev/null | sed 's/^/gcc /'), CPU $cpu"
+    echo
+    bench/table.sh "${results[@]}"
+} | tee "$out"
