@@ -9,6 +9,7 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(HWID_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-i386)
+set(HWID_FOREIGN_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-amd64)
 
 # pkg-config (FindOpenSSL asks it first) must describe the i386 libraries.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
