@@ -15,6 +15,8 @@ import org.hwid.hid.HidUtil;
  * IdentityBench time CALLS WARMUP_CALLS
  * IdentityBench allocs CALLS WARMUP_CALLS   (under LD_PRELOAD=liballoc_count.so,
  *                                          -Dhwid.bench.alloclib=that file)
+ * IdentityBench once                       (one call and nothing else, for a
+ *                                          trace of its system calls)
  * </pre>
  *
  * Before measuring it checks that both routes see all four interfaces and
@@ -123,8 +125,12 @@ public final class IdentityBench {
     }
 
     public static void main(String[] args) throws SocketException {
+        if (args.length == 1 && args[0].equals("once")) {
+            callLibrary();
+            return;
+        }
         if (args.length != 3 || !(args[0].equals("time") || args[0].equals("allocs"))) {
-            System.err.println("usage: IdentityBench time|allocs CALLS WARMUP_CALLS");
+            System.err.println("usage: IdentityBench time|allocs CALLS WARMUP_CALLS | once");
             System.exit(2);
         }
         int calls = Integer.parseInt(args[1]);
