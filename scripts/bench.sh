@@ -16,6 +16,7 @@ scripts/install-deps.sh test
 
 cpu=${HWID_BENCH_CPU:-$(($(nproc) - 1))}
 rounds=${HWID_BENCH_ROUNDS:-5}
+load=$(cut -d' ' -f1 /proc/loadavg)
 results=()
 for preset in i686 x86_64; do
     echo "== $preset" >&2
@@ -31,7 +32,8 @@ done
 mkdir -p "$(dirname "$out")"
 {
     echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
-         "$(nproc) processors, Linux $(uname -r), $(gcc -dumpfullversion 2>/dev/null | sed 's/^/gcc /'), CPU $cpu"
+         "$(nproc) processors, Linux $(uname -r), gcc $(gcc -dumpfullversion), run on processor $cpu;"\
+         "load average $load at the start, $(cut -d' ' -f1 /proc/loadavg) at the end"
     echo
     bench/table.sh "${results[@]}"
 } | tee "$out"
