@@ -32,7 +32,7 @@ const char Usage[] =
 int Dispatch(const std::vector<std::string>& Args)
 {
     if (Args.empty()) {
-        std::cerr << Usage;
+        std::cerr << "hwid: no command given (see 'hwid --help')\n";
         return hwid::ExitBadInput;
     }
     const std::string& Command = Args[0];
