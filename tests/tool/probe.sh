@@ -3,7 +3,7 @@
 # and /dev are known: eth0 and eth1 answer, wlan0 is absent, wlan1 answers
 # with zeros, enp0s3 is an interface the identity does not consider;
 # /dev/sda is a character device and /dev/hdb a directory. Added here:
-# /dev/sdb, a real block device that only root may read, and /dev/hdc, a
+# /dev/sdb, a block device that only root may read, and /dev/hdc, a
 # readable block device that does not answer the identity request.
 #
 # Usage: fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH
@@ -12,7 +12,13 @@ hwid=$1 java_home=$2 classpath=$3
 . "$HWID_TEST_LIB_DIR/require.sh"
 [ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
 hwid_require_command setpriv "Debian package util-linux"
-hwid_require_file /sys/block/loop0/dev "a loop block device"
+# A block device that no drive-identity request can reach: a loop, zram or
+# RAM disk.
+virtual_disk=
+for entry in /sys/block/loop* /sys/block/zram* /sys/block/ram*; do
+    [ -e "$entry/dev" ] && { virtual_disk=$entry; break; }
+done
+[ -n "$virtual_disk" ] || hwid_unmet "needs a loop, zram or RAM block device (modprobe loop)"
 hwid_require_file "$java_home/bin/java" "a JDK of this architecture"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -45,7 +51,7 @@ has_line "$work/record" "record: ${#HWID_EXPECTED_RECORD} bytes \"$HWID_EXPECTED
 has_line "$work/record" "  02:00:5E:10:0A:F0"
 
 # --- nodes the fixture does not make ------------------------------------------
-IFS=: read -r major minor </sys/block/loop0/dev
+IFS=: read -r major minor <"$virtual_disk/dev"
 mknod /dev/sdb b "$major" "$minor"
 chown 65534:disk /dev/sdb
 chmod 0660 /dev/sdb
