@@ -1,4 +1,5 @@
-// Options, identity operands and key selection for the hwid commands.
+// Options, identity operands, key selection and the one-line error report
+// shared by the hwid commands.
 #include "command_line.h"
 
 #include <unistd.h>
