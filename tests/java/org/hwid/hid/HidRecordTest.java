@@ -211,6 +211,24 @@ class HidRecordTest {
     }
 
     @Test
+    void randomInputIsDecodedOrRejectedWithOneLine() {
+        java.util.Random random = new java.util.Random(7);
+        String digits = "0123456789ABCDEF";
+        for (int round = 0; round < 20000; round++) {
+            byte[] input = new byte[random.nextInt(400)];
+            for (int i = 0; i < input.length; i++) {
+                input[i] = round % 2 == 0 ? (byte) digits.charAt(random.nextInt(16)) : (byte) random.nextInt(256);
+            }
+            try {
+                HidRecord.decode(input, KEY);
+            } catch (IllegalArgumentException rejected) {
+                assertFalse(rejected.getMessage().isEmpty());
+                assertFalse(rejected.getMessage().contains("\n"), rejected.getMessage());
+            }
+        }
+    }
+
+    @Test
     void partsCannotBeChangedFromOutside() {
         HidRecord r = record(list(M1), list(S1));
         assertThrows(UnsupportedOperationException.class, () -> r.getMacs().add(M2));
