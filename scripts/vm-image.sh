@@ -13,14 +13,23 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${1:-${HWID_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hwid-vm}}
 
-# Drivers of the VM's hardware (PIIX IDE, AHCI, e1000, virtio), the 9p share
-# of the host's root, the overlay that makes it writable, and the interface
-# kinds that stand in for wlan0/wlan1.
+# Modules that /init loads, in this order: drivers of the VM's hardware
+# (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
+# kernel names the e1000 NIC eth0), the 9p share of the host's root, the
+# overlay that makes it writable, and the interface kinds that stand in for
+# wlan0/wlan1.
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
          9pnet_virtio 9p overlay dummy tun)
 init_script=$root/tests/vm/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
+
+. "$root/tests/lib/require.sh"
+hwid_require_command apt-get
+hwid_require_command dpkg-deb
+hwid_require_command xz "package xz-utils"
+hwid_require_command readelf "package binutils"
+hwid_require_file /bin/busybox "package busybox-static"
 
 mkdir -p "$cache"
 # Boots started in parallel all ask for the image; one builds it.
@@ -32,8 +41,7 @@ package=$(apt-cache depends linux-image-amd64 2>/dev/null |
           awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
 if [ -z "$package" ]; then
     # No package lists (offline): keep using the newest kernel already cached.
-    package=$(cd "$cache" && ls -d linux-image-*-amd64 2>/dev/null | sort -V | tail -n 1) ||
-        fail "cannot tell which kernel linux-image-amd64 wants, and none is cached"
+    package=$(cd "$cache" && ls -d linux-image-*-amd64 2>/dev/null | sort -V | tail -n 1)
     [ -n "$package" ] || fail "cannot tell which kernel linux-image-amd64 wants, and none is cached"
 fi
 version=${package#linux-image-}
@@ -42,11 +50,16 @@ mkdir -p "$kdir"
 
 deb=$(ls "$kdir"/"$package"_*.deb 2>/dev/null | head -n 1 || true)
 if [ -z "$deb" ]; then
-    # apt-get writes into the current directory; the _apt sandbox user may
-    # not be able to, which apt only warns about.
-    (cd "$kdir" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2) ||
-        { [ "$(id -u)" -eq 0 ] && apt-get update -qq && (cd "$kdir" && apt-get download -q "$package" >&2); } ||
+    # Downloaded aside and moved in whole, so that an interrupted download
+    # is never taken for the package.
+    download=$(mktemp -d "$kdir/download.XXXXXX")
+    trap 'rm -rf "$download"' EXIT
+    (cd "$download" && apt-get download -q "$package" >&2) ||
+        { [ "$(id -u)" -eq 0 ] && apt-get update -qq && (cd "$download" && apt-get download -q "$package" >&2); } ||
         fail "apt-get download $package failed"
+    mv "$download"/"$package"_*.deb "$kdir/"
+    rm -rf "$download"
+    trap - EXIT
     deb=$(ls "$kdir"/"$package"_*.deb | head -n 1)
 fi
 
@@ -71,8 +84,8 @@ fi
 # The initramfs depends on the kernel's modules, the module list, busybox
 # and the init script.
 busybox=/bin/busybox
-[ -x "$busybox" ] && ! LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED ||
-    fail "needs a static busybox at $busybox (package busybox-static)"
+LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED &&
+    hwid_unmet "$busybox is linked dynamically: the initramfs needs package busybox-static"
 inputs_hash=$( { echo "$version ${modules[*]}"; sha256sum "$busybox" "$init_script"; } |
                sha256sum | cut -c1-16)
 initramfs=$kdir/initramfs-$inputs_hash.cpio.gz
@@ -99,6 +112,7 @@ if [ ! -s "$initramfs" ]; then
              "$work/tree/host" "$work/tree/rw" "$work/tree/newroot"
     cp "$busybox" "$work/tree/bin/busybox"
     install -m 755 "$init_script" "$work/tree/init"
+    printf '%s\n' "${modules[@]}" > "$work/tree/modules"
     (cd "$work/tree" && find . | busybox cpio -o -H newc 2>/dev/null) | gzip -1 > "$work/initramfs.cpio.gz"
     mv "$work/initramfs.cpio.gz" "$initramfs"
     rm -rf "$work"
@@ -106,6 +120,9 @@ if [ ! -s "$initramfs" ]; then
     # Older initramfs builds of this kernel are of no further use.
     find "$kdir" -maxdepth 1 -name 'initramfs-*.cpio.gz' ! -name "${initramfs##*/}" -delete
 fi
+
+# Nor are kernels that linux-image-amd64 no longer points at.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'linux-image-*' ! -name "$package" -exec rm -rf {} +
 
 echo "$kernel"
 echo "$initramfs"

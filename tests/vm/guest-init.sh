@@ -23,8 +23,8 @@ finish() {
     poweroff -f
 }
 
-for module in sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi \
-              9pnet_virtio 9p overlay dummy tun; do
+# /modules lists them in loading order; modprobe brings their dependencies.
+for module in $(cat /modules); do
     modprobe "$module" || { echo "init: modprobe $module failed" > "$results"; finish 125; }
 done
 

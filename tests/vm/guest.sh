@@ -66,31 +66,51 @@ ip link add wlan0 address 02:00:00:00:0A:F0 type dummy
 ip tuntap add dev wlan1 mode tun
 macs='MAC: 02A0F00A1001;02B1C2D3E4F5;020000000AF0;000000000000;'
 
+export GTEST_COLOR=no
 export HWID_VM_EXPECTED_RECORD="$macs$drives"
 export HWID_VM_EXPECTED_UNPRIVILEGED_RECORD="${macs}HDD: "
 
+hex() {
+    printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F
+}
+
 unprivileged() {
-    setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env -- \
-        env HWID_VM_EXPECTED_UNPRIVILEGED_RECORD="$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD" "$@"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
 }
 
 status=0
 run() {
+    local started=$SECONDS
     echo "== $*"
     "$@" || { echo "FAILED ($?): $*"; status=1; }
+    echo "-- $((SECONDS - started)) s"
 }
 
-case "$stage" in
-    probes)
-        for arch in x86_64 i686; do
-            build=${builds[$arch]}
-            run "$build/tests/vm/hwid_vm_drive_test" --gtest_filter='Root*'
-            run unprivileged "$build/tests/vm/hwid_vm_drive_test" --gtest_filter='Unprivileged*'
-        done
-        ;;
-    *)
-        echo "guest: unknown stage $stage"
-        exit 2
-        ;;
-esac
+# Each build describes what the guest runs of it in guest-build.env
+# (java_home, scramble_key, library_dir, classpath, drive_test, unit_tests).
+for arch in x86_64 i686; do
+    echo "==== $arch"
+    . "${builds[$arch]}/tests/vm/guest-build.env"
+    case "$stage" in
+        probes)
+            run "$drive_test" --gtest_filter='Root*'
+            run unprivileged "$drive_test" --gtest_filter='Unprivileged*'
+            run "$unit_tests"
+            ;;
+        jvm)
+            for mode in identity threads; do
+                run env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_RECORD")" \
+                    "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
+                    "$scramble_key" "$mode"
+            done
+            run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
+                "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
+                "$scramble_key" identity
+            ;;
+        *)
+            echo "guest: unknown stage $stage"
+            exit 2
+            ;;
+    esac
+done
 exit $status
