@@ -8,10 +8,12 @@
 # Prints two lines: the kernel (an ELF vmlinux, started by qemu through its
 # PVH entry) and the initramfs. Both are cached, keyed by the kernel version
 # and by the inputs of the initramfs, so that a second run only prints.
-# CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm.
+# CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm (build/hwid-vm
+# without a home directory).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache=${1:-${HWID_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/hwid-vm}}
+user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+cache=${1:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 
 # Modules that /init loads, in this order: drivers of the VM's hardware
 # (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the

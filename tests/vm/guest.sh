@@ -8,7 +8,9 @@
 # interfaces wlan0/wlan1, then runs STAGE for both architectures:
 #   probes  the drive test (root, then unprivileged) and the probes' own tests
 #   jvm     getCryptedHid from the 32- and 64-bit JVMs (root, then unprivileged)
-set -uo pipefail
+# Setting up stops at the first failure; run() records a failing test and
+# goes on with the next.
+set -euo pipefail
 stage=$1
 declare -A builds=([x86_64]=$2 [i686]=$3)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,10 +28,15 @@ find_disks() {
             name=${block##*/}
             size_mib=$(( $(cat "$block/size") / 2048 ))
             for case_name in "${!disk_size[@]}"; do
-                [ "${disk_size[$case_name]}" -eq "$size_mib" ] && disk_name[$case_name]=$name
+                if [ "${disk_size[$case_name]}" -eq "$size_mib" ]; then
+                    disk_name[$case_name]=$name
+                fi
             done
         done
-        [ ${#disk_name[@]} -lt ${#disk_size[@]} ] && { sleep 0.1; tries=$((tries + 1)); }
+        if [ ${#disk_name[@]} -lt ${#disk_size[@]} ]; then
+            sleep 0.1
+            tries=$((tries + 1))
+        fi
     done
     if [ ${#disk_name[@]} -lt ${#disk_size[@]} ]; then
         echo "guest: disks missing; found: $(for c in "${!disk_name[@]}"; do printf '%s=%s ' "$c" "${disk_name[$c]}"; done)"
