@@ -28,7 +28,7 @@ work=$4
 
 hwid_require_command qemu-system-x86_64 "package qemu-system-x86"
 hwid_require_file /bin/busybox "package busybox-static"
-[ -d "$i686_build" ] && [ -e "$i686_build/native/libhwid.so" ] ||
+[ -f "$i686_build/tests/vm/guest-build.env" ] ||
     hwid_unmet "needs the i686 build in $i686_build (cmake --preset i686 && cmake --build --preset i686)"
 i686_build=$(cd "$i686_build" && pwd)
 # The guest gets its command through the kernel command line, which splits

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "fd_count.h"
 #include "hwid.h"
 #include "identity_record.h"
 
@@ -58,7 +59,7 @@ std::string NodeOf(const DriveCase& Case)
     return std::string("/dev/hwid-vm/") + Case.Name;
 }
 
-std::string RequiredEnvironment(const char* Name)
+std::string Environment(const char* Name)
 {
     const char* Value = std::getenv(Name);
     return Value != nullptr ? Value : std::string();
@@ -78,9 +79,11 @@ protected:
 TEST_P(DriveProbe, AppendsTheSerialAsTheKernelDeliversIt)
 {
     ASSERT_EQ(geteuid(), 0u) << "run as root: the disk nodes are readable by root only";
+    const int Before = OpenDescriptorCount();
     Kestrin::AnsiString SnLists("HDD: earlier;");
     EXPECT_EQ(GetSerialNumberByDevice(NodeOf(GetParam()), 0, SnLists), 0);
     EXPECT_EQ(SnLists, std::string("HDD: earlier;") + GetParam().Entry);
+    EXPECT_EQ(OpenDescriptorCount(), Before) << "the node was left open";
 }
 
 TEST_P(DriveProbe, PositionInTheListDoesNotMatter)
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(RootDisks, DriveProbe, ::testing::ValuesIn(DriveCases),
 TEST(RootRecord, ListsMacsThenDrivesInListOrder)
 {
     ASSERT_EQ(geteuid(), 0u) << "run as root";
-    const std::string Expected = RequiredEnvironment("HWID_VM_EXPECTED_RECORD");
+    const std::string Expected = Environment("HWID_VM_EXPECTED_RECORD");
     ASSERT_FALSE(Expected.empty()) << "HWID_VM_EXPECTED_RECORD is not set (tests/vm/guest.sh sets it)";
     EXPECT_EQ(hwid::BuildIdentityRecord(), Expected);
 }
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(UnprivilegedDisks, UnprivilegedDriveProbe, ::testing::V
 TEST(UnprivilegedRecord, HasTheMacsAndNoDrives)
 {
     ASSERT_NE(geteuid(), 0u) << "run as an unprivileged user";
-    const std::string Expected = RequiredEnvironment("HWID_VM_EXPECTED_UNPRIVILEGED_RECORD");
+    const std::string Expected = Environment("HWID_VM_EXPECTED_UNPRIVILEGED_RECORD");
     ASSERT_FALSE(Expected.empty()) << "HWID_VM_EXPECTED_UNPRIVILEGED_RECORD is not set";
     EXPECT_EQ(hwid::BuildIdentityRecord(), Expected);
 }
