@@ -15,6 +15,7 @@ mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 
 results=/dev/ttyS1
+# Raw, so that the host reads exactly what was printed (no "\r\n").
 stty -F "$results" raw -echo 2>/dev/null
 
 finish() {

@@ -85,10 +85,9 @@ timeout "${HWID_VM_TIMEOUT:-240}" qemu-system-x86_64 \
     -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
     || status=$?
 
-# The guest's terminal ends lines with "\r\n".
-tr -d '\r' < "$work/results.log" > "$work/results.txt" 2>/dev/null || true
-cat "$work/results.txt"
-last=$(tail -n 1 "$work/results.txt")
+touch "$work/results.log"
+cat "$work/results.log"
+last=$(tail -n 1 "$work/results.log")
 if [ "$status" -ne 0 ] || [[ "$last" != hwid-vm-status:* ]]; then
     [ "$status" -eq 124 ] && echo "FAIL: the VM did not finish within ${HWID_VM_TIMEOUT:-240} s" >&2
     echo "FAIL: the VM ended without a result (qemu status $status); its console, $work/console.log, ends:" >&2
