@@ -49,8 +49,9 @@ cat > "$work/command" <<EOF
 exec /bin/bash $here/guest.sh $stage $x86_64_build $i686_build
 EOF
 
-# disk ID SIZE_MIB DEVICE...: a raw image of SIZE_MIB MiB; the guest tells
-# the disks apart by size (tests/vm/guest.sh has the same table).
+# disk ID SIZE_MIB DEVICE OPTIONS: a raw image of SIZE_MIB MiB on a qemu
+# device; the guest tells the disks apart by size (tests/vm/guest.sh has
+# the same table).
 disk_args=()
 disk() {
     local id=$1 size=$2
