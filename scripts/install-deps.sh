@@ -9,9 +9,12 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps)
-# The benchmarks (built and run briefly by the test suite) and their peers.
-test_packages+=(libbenchmark-dev libbenchmark-dev:i386 libboost-dev libssl-dev libssl-dev:i386 strace)
+test_packages=("${demo_packages[@]}"
+    googletest iproute2 util-linux binutils procps   # unit, netns, jvm
+    junit5                                           # Java decoder
+    qemu-system-x86 busybox-static xz-utils          # vm
+    libbenchmark-dev libbenchmark-dev:i386 libboost-dev libssl-dev libssl-dev:i386 strace  # bench
+)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;
