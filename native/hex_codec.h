@@ -132,18 +132,16 @@ __attribute__((target("avx2"))) inline void EncodeAvx2(const unsigned char* In, 
     const __m256i Alphabet = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C',
                                               'D', 'E', 'F', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
                                               'A', 'B', 'C', 'D', 'E', 'F');
-    const __m256i LowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i LowNibble = _mm256_set1_epi16(0x000F);
     std::size_t i = 0;
-    for (; i + 32 <= Length; i += 32) {
-        const __m256i Bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + i));
-        const __m256i High = _mm256_shuffle_epi8(Alphabet, _mm256_and_si256(_mm256_srli_epi16(Bytes, 4), LowNibble));
-        const __m256i Low = _mm256_shuffle_epi8(Alphabet, _mm256_and_si256(Bytes, LowNibble));
-        // The unpacks work within each 128-bit half: bytes 0-7 and 16-23,
-        // 8-15 and 24-31; the permutes put the four quarters in order.
-        const __m256i Front = _mm256_unpacklo_epi8(High, Low);
-        const __m256i Back = _mm256_unpackhi_epi8(High, Low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 2 * i), _mm256_permute2x128_si256(Front, Back, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 2 * i + 32), _mm256_permute2x128_si256(Front, Back, 0x31));
+    for (; i + 16 <= Length; i += 16) {
+        // Each byte widened to 16 bits, then its high nibble in the low
+        // byte and its low nibble in the high byte: one table lookup gives
+        // both digits in output order, with no shuffles across the halves.
+        const __m256i Words = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(In + i)));
+        const __m256i Nibbles = _mm256_or_si256(_mm256_srli_epi16(Words, 4),
+                                                _mm256_slli_epi16(_mm256_and_si256(Words, LowNibble), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + 2 * i), _mm256_shuffle_epi8(Alphabet, Nibbles));
     }
     EncodePortable(In + i, Length - i, Out + 2 * i);
 }
@@ -185,7 +183,7 @@ __attribute__((target("avx2"))) inline void DecodeAvx2(const char* In, std::size
 inline void EncodeHex(const unsigned char* In, std::size_t Length, char* Out)
 {
 #ifdef HWID_HEX_X86
-    if (Length >= 32 && __builtin_cpu_supports("avx2"))
+    if (Length >= 16 && __builtin_cpu_supports("avx2"))
         return EncodeAvx2(In, Length, Out);
     if (Length >= 16 && __builtin_cpu_supports("sse2"))
         return EncodeSse2(In, Length, Out);
