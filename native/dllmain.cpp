@@ -74,9 +74,19 @@ AnsiString DecodeKey(const AnsiString& sData, const AnsiString& sKey)
 
 AnsiString EncodeToHex(const AnsiString& P1)
 {
-    AnsiString Result(2 * P1.size(), '\0');
-    if (!P1.empty())
-        hwid::hex::EncodeHex(reinterpret_cast<const unsigned char*>(P1.data()), P1.size(), &Result[0]);
+    // The result grows a stretch at a time, each stretch encoded while the
+    // zeros that resize() has just written are still in the first-level
+    // cache: sized in one go, a long result would be written to memory
+    // twice, once with zeros and once with digits.
+    const std::size_t Stretch = 1024;
+    AnsiString Result;
+    Result.reserve(2 * P1.size());
+    const unsigned char* In = reinterpret_cast<const unsigned char*>(P1.data());
+    for (std::size_t Done = 0; Done < P1.size(); Done += Stretch) {
+        const std::size_t Length = P1.size() - Done < Stretch ? P1.size() - Done : Stretch;
+        Result.resize(2 * (Done + Length));
+        hwid::hex::EncodeHex(In + Done, Length, &Result[2 * Done]);
+    }
     return Result;
 }
 

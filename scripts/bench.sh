@@ -14,7 +14,8 @@ out=${1:-build/bench-results.md}
 
 scripts/install-deps.sh test
 
-cpu=${HWID_BENCH_CPU:-$(($(nproc) - 1))}
+# The highest-numbered processor this process may use.
+cpu=${HWID_BENCH_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)}
 rounds=${HWID_BENCH_ROUNDS:-5}
 load=$(cut -d' ' -f1 /proc/loadavg)
 results=()

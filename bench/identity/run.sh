@@ -27,7 +27,8 @@ hwid_require_command ip "iproute2"
 hwid_require_file /dev/net/tun "tap devices"
 hwid_require_command taskset "util-linux"
 hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
-cpu=${HWID_BENCH_CPU:-$(($(nproc) - 1))}
+# The highest-numbered processor this process may use.
+cpu=${HWID_BENCH_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)}
 
 java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/identity-bench.jar"
       -Djava.library.path="$library_dir" -Dhwid.key="$key")

@@ -271,6 +271,11 @@ TEST(ExportedCodec, EncodeToHexAndDecodeFromHexMatchTheReference)
         const std::string Text = RandomHexText(Random, Length);
         ASSERT_EQ(DecodeFromHex(Text), ReferenceDecode(Text)) << "length " << Length;
     }
+    // EncodeToHex builds long results a stretch of 1024 bytes at a time.
+    for (std::size_t Length : { 1023, 1024, 1025, 2047, 2048, 2049, 3000 }) {
+        const std::string Data = RandomBytes(Random, Length);
+        ASSERT_EQ(EncodeToHex(Data), ReferenceEncode(Data)) << "length " << Length;
+    }
     const std::string Big = RandomBytes(Random, (std::size_t(1) << 20) + 7);
     EXPECT_EQ(EncodeToHex(Big), ReferenceEncode(Big));
     EXPECT_EQ(DecodeFromHex(ReferenceEncode(Big)), Big);
