@@ -24,7 +24,8 @@ import org.hwid.hid.HidUtil;
  * well-formed identity record.
  *
  * <pre>
- *   identity                 one call; equal to -Dhwid.expected.record when given
+ *   identity [CALLS]         CALLS calls (1 by default), all alike; the record equal to
+ *                            -Dhwid.expected.record when given
  *   threads THREADS CALLS    THREADS threads, CALLS calls each, every answer identical;
  *                            open descriptors and resident memory sampled in rounds
  *   watch SECONDS            calls for SECONDS while something changes the interfaces;
@@ -50,16 +51,22 @@ public final class ReliabilityCheck {
             fail("-Dhwid.key is not set");
         String mode = args.length > 0 ? args[0] : "";
         switch (mode) {
-            case "identity": identity(); break;
+            case "identity": identity(args.length > 1 ? Integer.parseInt(args[1]) : 1); break;
             case "threads": threads(Integer.parseInt(args[1]), Integer.parseInt(args[2])); break;
             case "watch": watch(Integer.parseInt(args[1])); break;
             case "exhausted": exhausted(); break;
-            default: fail("usage: ReliabilityCheck identity|threads N CALLS|watch SECONDS|exhausted");
+            default: fail("usage: ReliabilityCheck identity [CALLS]|threads N CALLS|watch SECONDS|exhausted");
         }
     }
 
-    private static void identity() {
-        String record = checkedRecord(HidUtil.getCryptedHid());
+    private static void identity(int calls) {
+        byte[] first = HidUtil.getCryptedHid();
+        String record = checkedRecord(first);
+        for (int i = 1; i < calls; ++i) {
+            byte[] answer = HidUtil.getCryptedHid();
+            if (!Arrays.equals(answer, first))
+                fail("call " + (i + 1) + " gave '" + checkedRecord(answer) + "', the first '" + record + "'");
+        }
         String expected = System.getProperty("hwid.expected.record");
         if (expected != null && !expected.equals(record))
             fail("record '" + record + "', expected '" + expected + "'");
