@@ -3,16 +3,7 @@
 set(HWID_SCRAMBLE_KEY "HWIDSCRAMBLEKEY7XQZ" CACHE STRING
     "19-character scramble key: upper-case letters and exactly one digit")
 
-function(hwid_check_scramble_key Key)
-    string(LENGTH "${Key}" Length)
-    string(REGEX REPLACE "[^0-9]" "" Digits "${Key}")
-    string(LENGTH "${Digits}" DigitCount)
-    if(NOT Length EQUAL 19 OR NOT Key MATCHES "^[A-Z0-9]+$" OR NOT DigitCount EQUAL 1)
-        message(FATAL_ERROR
-            "HWID_SCRAMBLE_KEY must be 19 characters: upper-case letters A-Z and exactly one digit "
-            "(got ${Length} characters, ${DigitCount} digits)")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HwidCheckScrambleKey.cmake)
 
 hwid_check_scramble_key("${HWID_SCRAMBLE_KEY}")
 
