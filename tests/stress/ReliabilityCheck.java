@@ -24,8 +24,7 @@ import org.hwid.hid.HidUtil;
  * well-formed identity record.
  *
  * <pre>
- *   identity [CALLS]         CALLS calls (1 by default), all alike; the record equal to
- *                            -Dhwid.expected.record when given
+ *   identity [CALLS]         CALLS calls (1 by default), all alike
  *   threads THREADS CALLS    THREADS threads, CALLS calls each, every answer identical;
  *                            open descriptors and resident memory sampled in rounds
  *   watch SECONDS            calls for SECONDS while something changes the interfaces;
@@ -33,6 +32,9 @@ import org.hwid.hid.HidUtil;
  *   exhausted                every descriptor in use: the record is empty; afterwards
  *                            the normal record is back and no descriptor is left over
  * </pre>
+ *
+ * Where -Dhwid.expected.record is given, identity, threads and exhausted
+ * also require the normal record to be exactly that.
  *
  * Exits 0 when every check held, 1 otherwise (the reason on stderr).
  */
@@ -62,20 +64,24 @@ public final class ReliabilityCheck {
     private static void identity(int calls) {
         byte[] first = HidUtil.getCryptedHid();
         String record = checkedRecord(first);
+        checkExpected(record);
         for (int i = 1; i < calls; ++i) {
             byte[] answer = HidUtil.getCryptedHid();
             if (!Arrays.equals(answer, first))
                 fail("call " + (i + 1) + " gave '" + checkedRecord(answer) + "', the first '" + record + "'");
         }
+        System.out.println("record: " + record);
+    }
+
+    private static void checkExpected(String record) {
         String expected = System.getProperty("hwid.expected.record");
         if (expected != null && !expected.equals(record))
             fail("record '" + record + "', expected '" + expected + "'");
-        System.out.println("record: " + record);
     }
 
     private static void threads(int threadCount, int calls) throws Exception {
         final byte[] reference = HidUtil.getCryptedHid();
-        checkedRecord(reference);
+        checkExpected(checkedRecord(reference));
         // The first look at /proc starts up the JDK's NIO, which keeps a
         // socket pair of its own from then on.
         openDescriptors();
@@ -162,6 +168,7 @@ public final class ReliabilityCheck {
 
     private static void exhausted() throws IOException {
         String normal = checkedRecord(HidUtil.getCryptedHid());
+        checkExpected(normal);
         Map<String, String> before = openDescriptors();
         List<FileInputStream> held = new ArrayList<>();
         try {

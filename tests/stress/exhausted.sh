@@ -1,23 +1,15 @@
 #!/bin/bash
 # Descriptors exhausted: with a low descriptor limit the JVM takes every
-# free descriptor, calls getCryptedHid (socket and open must fail: the
+# free descriptor and calls getCryptedHid (socket and open must fail: the
 # record is empty, nothing crashes), gives them back and checks that the
-# full record returns and that no descriptor was left behind.
+# fixture's record returns and that no descriptor was left behind.
 #
-#   exhausted.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY
+#   fixture.sh exhausted.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
-hwid_require_root
-hwid_require_command unshare util-linux
-hwid_require_command ip iproute2
 JAVA=$1 HWID_JAR=$2 CHECK_JAR=$3 LIBRARY_DIR=$4 HWID_KEY=$5
-hwid_require_file "$JAVA" "the JVM under test"
-export JAVA HWID_JAR CHECK_JAR LIBRARY_DIR HWID_KEY here
+. "$here/jvm-run.sh"
 
-exec unshare -n bash -c '
-    set -euo pipefail
-    . "$here/jvm-run.sh"
-    add_eth0
-    ulimit -n 96
-    reliability_check ReliabilityCheck exhausted'
+ulimit -n 96
+reliability_check -Dhwid.expected.record="$HWID_EXPECTED_RECORD" ReliabilityCheck exhausted
