@@ -9,7 +9,8 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps checksec valgrind libc6-dbg:i386)
+test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps checksec valgrind libc6-dbg:i386
+    libasan8 libubsan1 lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;

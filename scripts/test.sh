@@ -9,7 +9,9 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 status=0
-for preset in i686 x86_64; do
+# The sanitizer presets rerun the unit and namespace tiers under ASan and
+# UBSan; the fuzz preset runs each libFuzzer target for HWID_FUZZ_SECONDS.
+for preset in i686 x86_64 asan-i686 asan-x86_64 fuzz; do
     echo "== $preset"
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j "$jobs"

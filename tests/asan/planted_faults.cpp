@@ -1,7 +1,7 @@
 // Commits one memory or undefined-behaviour fault on request, so that the
 // sanitizer build can show that a report stops the process.
 //
-//   planted_faults heap-overflow|signed-overflow
+//   planted_faults heap-overflow|signed-overflow|leak
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s heap-overflow|signed-overflow\n", argv[0]);
+        std::fprintf(stderr, "usage: %s heap-overflow|signed-overflow|leak\n", argv[0]);
         return 2;
     }
     // The sizes come from the command line so that the compiler cannot see
@@ -24,6 +24,12 @@ int main(int argc, char** argv)
     } else if (std::strcmp(argv[1], "signed-overflow") == 0) {
         volatile int Big = std::numeric_limits<int>::max() - Size + 1;
         std::printf("%d\n", Big + Size);
+    } else if (std::strcmp(argv[1], "leak") == 0) {
+        // Kept in a volatile pointer that is then cleared, so the block is
+        // unreachable at exit.
+        char* volatile Block = static_cast<char*>(std::malloc(Size));
+        std::memset(Block, 'x', Size);
+        Block = nullptr;
     } else {
         return 2;
     }
