@@ -9,10 +9,11 @@ fuzzer=$1 seeds=$2 work=$3 seconds=$4
 name=$(basename "$fuzzer")
 mkdir -p "$work/corpus" "$work/artifacts"
 
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" 2>&1 | tee "$work/last-run.log" \
-    | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==[0-9]+==|.*property broken|SUMMARY)' || true
-status=${PIPESTATUS[0]}
+status=0
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -error_exitcode=1 -timeout_exitcode=1 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" "$seeds" >"$work/last-run.log" 2>&1 || status=$?
+grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|.*property broken|SUMMARY)' "$work/last-run.log" || true
 if [ "$status" -ne 0 ]; then
     echo "FAIL: $name exited $status; the input is in $work/artifacts, the log in $work/last-run.log" >&2
     tail -n 40 "$work/last-run.log" >&2
