@@ -82,8 +82,8 @@ final class LibraryLoader {
             System.loadLibrary(HidUtil.LIBRARY_NAME);
             return true;
         } catch (UnsatisfiedLinkError e) {
-            failures.add("System.loadLibrary(\"" + HidUtil.LIBRARY_NAME + "\") with java.library.path="
-                    + System.getProperty("java.library.path") + ": " + e.getMessage() + hint(e, null));
+            // The JDK's message names java.library.path, or the file it found there.
+            failures.add("System.loadLibrary(\"" + HidUtil.LIBRARY_NAME + "\"): " + e.getMessage() + hint(e, null));
             return false;
         }
     }
