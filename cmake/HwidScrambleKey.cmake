@@ -10,16 +10,7 @@ if(HWID_SCRAMBLE_KEY STREQUAL "")
     set_property(CACHE HWID_SCRAMBLE_KEY PROPERTY VALUE "${HWID_DEFAULT_SCRAMBLE_KEY}")
 endif()
 
-function(hwid_check_scramble_key Key)
-    string(LENGTH "${Key}" Length)
-    string(REGEX REPLACE "[^0-9]" "" Digits "${Key}")
-    string(LENGTH "${Digits}" DigitCount)
-    if(NOT Length EQUAL 19 OR NOT Key MATCHES "^[A-Z0-9]+$" OR NOT DigitCount EQUAL 1)
-        message(FATAL_ERROR
-            "HWID_SCRAMBLE_KEY must be 19 characters: upper-case letters A-Z and exactly one digit "
-            "(got ${Length} characters, ${DigitCount} digits)")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HwidCheckScrambleKey.cmake)
 
 hwid_check_scramble_key("${HWID_SCRAMBLE_KEY}")
 

@@ -9,3 +9,4 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(HWID_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-i386)
+set(HWID_FOREIGN_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-amd64)
