@@ -39,31 +39,54 @@ final class LibraryLoader {
     private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
 
+    /** One line per way tried, and the errors behind them. */
+    private final List<String> failures = new ArrayList<String>();
+    private final List<Throwable> causes = new ArrayList<Throwable>();
+
     private LibraryLoader() {
     }
 
     /**
      * Loads the library into the class loader of {@link HidUtil}.
      *
-     * @throws UnsatisfiedLinkError listing every way tried and why it failed
+     * @throws UnsatisfiedLinkError listing every way tried and why it failed; its cause is
+     *         the first error met, the others are suppressed in it
      */
     static void load() {
-        List<String> failures = new ArrayList<String>();
-        if (loadExplicitFile(failures) || loadFromLibraryPath(failures) || loadFromJar(failures)) {
+        new LibraryLoader().loadFirstThatWorks();
+    }
+
+    private void loadFirstThatWorks() {
+        if (loadExplicitFile() || loadFromLibraryPath() || loadFromJar()) {
             return;
         }
-        StringBuilder message = new StringBuilder("hwid: cannot load the native library "
+        StringBuilder message = new StringBuilder("hwid: cannot load native library "
                 + System.mapLibraryName(HidUtil.LIBRARY_NAME) + " (" + describeJvm() + "); tried:");
         for (int i = 0; i < failures.size(); i++) {
             message.append("\n  ").append(i + 1).append(". ").append(failures.get(i));
         }
-        throw new UnsatisfiedLinkError(message.toString());
+        UnsatisfiedLinkError error = new UnsatisfiedLinkError(message.toString());
+        for (Throwable cause : causes) {
+            if (error.getCause() == null) {
+                error.initCause(cause);
+            } else {
+                error.addSuppressed(cause);
+            }
+        }
+        throw error;
     }
 
-    private static boolean loadExplicitFile(List<String> failures) {
+    private void failed(String failure, Throwable cause) {
+        failures.add(failure);
+        if (cause != null) {
+            causes.add(cause);
+        }
+    }
+
+    private boolean loadExplicitFile() {
         String path = System.getProperty(LIBRARY_PATH_PROPERTY);
         if (path == null || path.isEmpty()) {
-            failures.add("-D" + LIBRARY_PATH_PROPERTY + ": not set");
+            failed("-D" + LIBRARY_PATH_PROPERTY + ": not set", null);
             return false;
         }
         // System.load insists on an absolute path; a relative one means the working directory.
@@ -72,24 +95,24 @@ final class LibraryLoader {
             System.load(file);
             return true;
         } catch (UnsatisfiedLinkError e) {
-            failures.add("-D" + LIBRARY_PATH_PROPERTY + "=" + path + ": " + e.getMessage() + hint(e, null));
+            failed("-D" + LIBRARY_PATH_PROPERTY + "=" + path + ": " + e.getMessage() + hint(e, null), e);
             return false;
         }
     }
 
-    private static boolean loadFromLibraryPath(List<String> failures) {
+    private boolean loadFromLibraryPath() {
         try {
             System.loadLibrary(HidUtil.LIBRARY_NAME);
             return true;
         } catch (UnsatisfiedLinkError e) {
             // The JDK's message names java.library.path, or the file it found there.
-            failures.add("System.loadLibrary(\"" + HidUtil.LIBRARY_NAME + "\"): " + e.getMessage() + hint(e, null));
+            failed("System.loadLibrary(\"" + HidUtil.LIBRARY_NAME + "\"): " + e.getMessage() + hint(e, null), e);
             return false;
         }
     }
 
-    private static boolean loadFromJar(List<String> failures) {
-        String platform = platform(failures);
+    private boolean loadFromJar() {
+        String platform = platform();
         if (platform == null) {
             return false;
         }
@@ -99,12 +122,12 @@ final class LibraryLoader {
         try {
             library = readResource(resource);
         } catch (IOException e) {
-            failures.add("the library inside the jar: cannot read " + resource + ": " + e);
+            failed("the library inside the jar: cannot read " + resource + ": " + e, e);
             return false;
         }
         if (library == null) {
-            failures.add("the library inside the jar: there is no " + resource + " beside "
-                    + HidUtil.class.getName() + " (a jar built for other platforms, or a bare class folder)");
+            failed("the library inside the jar: there is no " + resource + " beside "
+                    + HidUtil.class.getName() + " (a jar built for other platforms, or a bare class folder)", null);
             return false;
         }
 
@@ -119,19 +142,19 @@ final class LibraryLoader {
             file = Files.createFile(directory.resolve(fileName), OWNER_ONLY);
             Files.write(file, library);
             if (!Arrays.equals(library, Files.readAllBytes(file))) {
-                failures.add("the library inside the jar: the copy written to " + file
-                        + " differs from " + resource);
+                failed("the library inside the jar: the copy written to " + file + " differs from " + resource,
+                        null);
                 return false;
             }
             System.load(file.toString());
             return true;
         } catch (IOException e) {
-            failures.add("the library inside the jar: cannot copy " + resource + " to a private directory under "
-                    + base + ": " + e + " (set -D" + TMPDIR_PROPERTY + " to a writable directory)");
+            failed("the library inside the jar: cannot copy " + resource + " to a private directory under "
+                    + base + ": " + e + " (set -D" + TMPDIR_PROPERTY + " to a writable directory)", e);
             return false;
         } catch (UnsatisfiedLinkError e) {
-            failures.add("the library inside the jar, copied to " + file + ": " + e.getMessage()
-                    + hint(e, directory));
+            failed("the library inside the jar, copied to " + file + ": " + e.getMessage()
+                    + hint(e, directory), e);
             return false;
         } finally {
             // Once mapped, the library needs no file; a failed copy needs none either.
@@ -142,16 +165,16 @@ final class LibraryLoader {
 
     /**
      * The jar's folder for this JVM, {@code linux-x86} or {@code linux-x86_64}; null, with the
-     * reason added to {@code failures}, when the jar holds nothing for this JVM.
+     * reason recorded, when the jar holds nothing for this JVM.
      */
-    private static String platform(List<String> failures) {
+    private String platform() {
         String osName = System.getProperty("os.name");
         String osArch = System.getProperty("os.arch");
         String dataModel = System.getProperty("sun.arch.data.model");
         String unsupported = "the library inside the jar: unsupported platform os.name=" + osName
                 + ", os.arch=" + osArch + " (the jar holds " + Arrays.toString(SUPPORTED_PLATFORMS) + ")";
         if (!"Linux".equals(osName) || osArch == null) {
-            failures.add(unsupported);
+            failed(unsupported, null);
             return null;
         }
         String platform;
@@ -172,14 +195,14 @@ final class LibraryLoader {
                 bits = "64";
                 break;
             default:
-                failures.add(unsupported);
+                failed(unsupported, null);
                 return null;
         }
         // A JVM whose word size contradicts os.arch (an x32 JVM, or os.arch set by hand)
         // could load neither library.
         if (dataModel != null && !dataModel.equals(bits) && !dataModel.equals("unknown")) {
-            failures.add("the library inside the jar: unsupported platform: os.arch=" + osArch + " is " + bits
-                    + "-bit but sun.arch.data.model=" + dataModel + " (os.name=" + osName + ")");
+            failed("the library inside the jar: unsupported platform: os.arch=" + osArch + " is " + bits
+                    + "-bit but sun.arch.data.model=" + dataModel + " (os.name=" + osName + ")", null);
             return null;
         }
         return platform;
