@@ -51,12 +51,10 @@ set(CPACK_OUTPUT_FILE_PREFIX packages)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${HWID_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-# Depends from the libraries that libhwid.so really links (dpkg-shlibdeps);
-# a shlibs file for programs linked against it; and libc-bin's ldconfig
-# trigger rather than maintainer scripts, as Debian's own libraries do.
+# Depends from the libraries that libhwid.so really links (dpkg-shlibdeps),
+# and a shlibs file for programs linked against it. CPack adds postinst and
+# postrm scripts that run ldconfig.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/debian/triggers)
 include(CPack)
