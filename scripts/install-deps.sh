@@ -9,7 +9,8 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps)
+test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps
+               dpkg-dev file pkgconf busybox-static)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;
