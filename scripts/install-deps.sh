@@ -10,7 +10,7 @@ purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
 test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps
-               dpkg-dev file pkgconf busybox-static)
+               dpkg-dev file pkgconf busybox-static strace)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;

@@ -37,6 +37,7 @@ cases=(
     "jar with the 64-bit library as linux-x86|i386|$work/swapped.jar|-Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path: not set;;3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32"
     "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64"
     "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]"
+    "missing org.hwid.hid.tmpdir|amd64|$HWID_RELEASE_JAR|-Dorg.hwid.hid.tmpdir=$work/none -Djava.library.path=$work/empty|3. the library inside the jar: cannot copy /org/hwid/hid/native/linux-x86_64/libhwid.so to a private directory under $work/none: java.nio.file.NoSuchFileException: $work/none;;(set -Dorg.hwid.hid.tmpdir to a writable directory)"
     "missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so"
 )
 for entry in "${cases[@]}"; do

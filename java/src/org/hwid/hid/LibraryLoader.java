@@ -3,14 +3,18 @@ package org.hwid.hid;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
+import java.nio.ByteBuffer;
+import java.nio.channels.SeekableByteChannel;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.FileAttribute;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
 import java.util.Set;
@@ -26,13 +30,13 @@ import java.util.Set;
 final class LibraryLoader {
 
     /** An explicit file to load; tried first. */
-    static final String LIBRARY_PATH_PROPERTY = "org.hwid.hid.library.path";
+    private static final String LIBRARY_PATH_PROPERTY = "org.hwid.hid.library.path";
 
     /** Where the private extraction directory is made; {@code java.io.tmpdir} if unset. */
-    static final String TMPDIR_PROPERTY = "org.hwid.hid.tmpdir";
+    private static final String TMPDIR_PROPERTY = "org.hwid.hid.tmpdir";
 
     /** Folder in the jar that holds one subfolder per platform, such as {@code linux-x86}. */
-    static final String RESOURCE_FOLDER = "/org/hwid/hid/native/";
+    private static final String RESOURCE_FOLDER = "/org/hwid/hid/native/";
 
     private static final String[] SUPPORTED_PLATFORMS = {"linux-x86", "linux-x86_64"};
 
@@ -139,8 +143,8 @@ final class LibraryLoader {
         Path file = null;
         try {
             directory = Files.createTempDirectory(Paths.get(base), "hwid-", OWNER_ONLY).toAbsolutePath();
-            file = Files.createFile(directory.resolve(fileName), OWNER_ONLY);
-            Files.write(file, library);
+            file = directory.resolve(fileName);
+            writeNewFile(file, library);
             if (!Arrays.equals(library, Files.readAllBytes(file))) {
                 failed("the library inside the jar: the copy written to " + file + " differs from " + resource,
                         null);
@@ -222,6 +226,19 @@ final class LibraryLoader {
             return bytes.toByteArray();
         } finally {
             in.close();
+        }
+    }
+
+    private static void writeNewFile(Path file, byte[] content) throws IOException {
+        SeekableByteChannel channel = Files.newByteChannel(file,
+                EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), OWNER_ONLY);
+        try {
+            ByteBuffer buffer = ByteBuffer.wrap(content);
+            while (buffer.hasRemaining()) {
+                channel.write(buffer);
+            }
+        } finally {
+            channel.close();
         }
     }
 
