@@ -9,8 +9,12 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps
-               dpkg-dev file pkgconf busybox-static strace)
+test_packages=("${demo_packages[@]}"
+    googletest iproute2 util-linux binutils procps   # unit, netns, jvm
+    junit5                                           # Java decoder
+    qemu-system-x86 busybox-static xz-utils          # vm
+    dpkg-dev file pkgconf strace                     # release packages, packaging
+)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;

@@ -12,6 +12,7 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 status=0
+# i686 first: the x86_64 build's vm tier runs the i686 build as well.
 for preset in i686 x86_64; do
     echo "== $preset"
     cmake --preset "$preset"
