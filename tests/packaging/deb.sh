@@ -42,7 +42,7 @@ lib=usr/lib/$triplet
 for path in "$lib/libhwid.so.$HWID_VERSION" usr/include/hwid/hwid.h usr/include/hwid/Lib/System.Strings.h \
         usr/include/hwid/Lib/KestrinLib.Config.h "$lib/cmake/hwid/hwidConfig.cmake" \
         "$lib/cmake/hwid/hwidConfigVersion.cmake" "$lib/cmake/hwid/hwidTargets.cmake" \
-        "$lib/pkgconfig/hwid.pc" "usr/share/java/hwid-$HWID_VERSION.jar"; do
+        "$lib/pkgconfig/hwid.pc" "usr/share/java/hwid-$HWID_VERSION.jar" usr/bin/hwid; do
     [ -f "$work/x/$path" ] && [ ! -L "$work/x/$path" ] || fail "the package has no file /$path"
 done
 for link in "$lib/libhwid.so:libhwid.so.1" "$lib/libhwid.so.1:libhwid.so.$HWID_VERSION" \
@@ -75,6 +75,11 @@ if dpkg --root="$root" -i "$deb" >"$work/dpkg.log" 2>&1; then
 else
     fail "dpkg -i into a throwaway root failed:"$'\n'"$(cat "$work/dpkg.log")"
 fi
+
+# The packaged tool runs against the packaged library.
+version=$(LD_LIBRARY_PATH=$root/$lib "$root/usr/bin/hwid" --version 2>&1) \
+    || fail "the installed hwid tool does not run:"$'\n'"$version"
+expect_contains "installed tool" "$version" "$HWID_VERSION"
 
 # Without libstdc++6 of this architecture, dpkg must refuse to configure it.
 make_root "$work/poor"
