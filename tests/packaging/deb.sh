@@ -43,7 +43,9 @@ for path in "$lib/libhwid.so.$HWID_VERSION" usr/include/hwid/hwid.h usr/include/
         usr/include/hwid/Lib/KestrinLib.Config.h "$lib/cmake/hwid/hwidConfig.cmake" \
         "$lib/cmake/hwid/hwidConfigVersion.cmake" "$lib/cmake/hwid/hwidTargets.cmake" \
         "$lib/pkgconfig/hwid.pc" "usr/share/java/hwid-$HWID_VERSION.jar" usr/bin/hwid; do
-    [ -f "$work/x/$path" ] && [ ! -L "$work/x/$path" ] || fail "the package has no file /$path"
+    if [ ! -f "$work/x/$path" ] || [ -L "$work/x/$path" ]; then
+        fail "the package has no file /$path"
+    fi
 done
 for link in "$lib/libhwid.so:libhwid.so.1" "$lib/libhwid.so.1:libhwid.so.$HWID_VERSION" \
         "usr/share/java/hwid.jar:hwid-$HWID_VERSION.jar"; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers of the packaging tier (source this file). The release
 # build's ctest passes the products under test in the environment:
 #   HWID_KEY, HWID_VERSION, HWID_SOURCE_DIR, HWID_RELEASE_JAR (both
@@ -5,7 +6,6 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/require.sh"
 
-fixture=$here/../netns/fixture.sh
 failures=0
 
 fail() {
