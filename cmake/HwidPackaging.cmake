@@ -45,7 +45,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hwid)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "libhwid.so with its C++ header, CMake package and pkg-config file; hwid.jar for Java.")
+    "libhwid.so with its C++ header, CMake package and pkg-config file; hwid.jar for Java; the hwid tool.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_OUTPUT_FILE_PREFIX packages)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
