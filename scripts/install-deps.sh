@@ -9,8 +9,16 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" googletest iproute2 util-linux binutils procps checksec valgrind libc6-dbg:i386
-    libasan8 libubsan1 lib32asan8 lib32ubsan1 clang-14 libclang-rt-14-dev)
+test_packages=("${demo_packages[@]}"
+    googletest iproute2 util-linux binutils procps   # unit, netns, jvm
+    junit5                                           # Java decoder
+    qemu-system-x86 busybox-static xz-utils          # vm
+    dpkg-dev file pkgconf strace                     # release packages, packaging
+    checksec                                         # elf
+    valgrind libc6-dbg:i386                          # valgrind
+    libasan8 libubsan1 lib32asan8 lib32ubsan1        # asan presets
+    clang-14 libclang-rt-14-dev                      # fuzz preset
+)
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;

@@ -1,0 +1,130 @@
+#!/bin/bash
+# Fetches the Debian amd64 kernel and builds the busybox initramfs that the
+# VM test tier boots (tests/vm). Nothing is installed on the host: the kernel
+# package is downloaded with apt-get and unpacked into a cache directory.
+#
+#   scripts/vm-image.sh [CACHE_DIR]
+#
+# Prints two lines: the kernel (an ELF vmlinux, started by qemu through its
+# PVH entry) and the initramfs. Both are cached, keyed by the kernel version
+# and by the inputs of the initramfs, so that a second run only prints.
+# CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm (build/hwid-vm
+# without a home directory).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+cache=${1:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
+
+# Modules that /init loads, in this order: drivers of the VM's hardware
+# (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
+# kernel names the e1000 NIC eth0), the 9p share of the host's root, the
+# overlay that makes it writable, and the interface kinds that stand in for
+# wlan0/wlan1.
+modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
+         9pnet_virtio 9p overlay dummy tun)
+init_script=$root/tests/vm/guest-init.sh
+
+fail() { echo "vm-image: $*" >&2; exit 1; }
+
+. "$root/tests/lib/require.sh"
+hwid_require_command apt-get
+hwid_require_command dpkg-deb
+hwid_require_command xz "package xz-utils"
+hwid_require_command readelf "package binutils"
+hwid_require_file /bin/busybox "package busybox-static"
+
+mkdir -p "$cache"
+# Boots started in parallel all ask for the image; one builds it.
+exec 9>"$cache/.lock"
+flock 9
+
+# The kernel that the linux-image-amd64 metapackage currently points at.
+package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+          awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+if [ -z "$package" ]; then
+    # No package lists (offline): keep using the newest kernel already cached.
+    package=$(cd "$cache" && ls -d linux-image-*-amd64 2>/dev/null | sort -V | tail -n 1)
+    [ -n "$package" ] || fail "cannot tell which kernel linux-image-amd64 wants, and none is cached"
+fi
+version=${package#linux-image-}
+kdir=$cache/$package
+mkdir -p "$kdir"
+
+deb=$(ls "$kdir"/"$package"_*.deb 2>/dev/null | head -n 1 || true)
+if [ -z "$deb" ]; then
+    # Downloaded aside and moved in whole, so that an interrupted download
+    # is never taken for the package.
+    download=$(mktemp -d "$kdir/download.XXXXXX")
+    trap 'rm -rf "$download"' EXIT
+    (cd "$download" && apt-get download -q "$package" >&2) ||
+        { [ "$(id -u)" -eq 0 ] && apt-get update -qq && (cd "$download" && apt-get download -q "$package" >&2); } ||
+        fail "apt-get download $package failed"
+    mv "$download"/"$package"_*.deb "$kdir/"
+    rm -rf "$download"
+    trap - EXIT
+    deb=$(ls "$kdir"/"$package"_*.deb | head -n 1)
+fi
+
+kernel=$kdir/vmlinux
+if [ ! -s "$kernel" ]; then
+    work=$(mktemp -d "$kdir/unpack.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" --wildcards './boot/vmlinuz-*'
+    bzimage=$work/boot/vmlinuz-$version
+    # The bzImage is a decompressor stub with an xz payload; the vmlinux in
+    # it starts directly through its PVH note, without running the stub.
+    offset=$(LC_ALL=C grep -abo $'\xfd7zXZ\x00' "$bzimage" | head -n 1 | cut -d: -f1)
+    [ -n "$offset" ] || fail "no xz payload in $bzimage"
+    tail -c +$((offset + 1)) "$bzimage" | xz -dc --single-stream > "$work/vmlinux" 2>/dev/null || true
+    readelf -n "$work/vmlinux" 2>/dev/null | grep -q 'Xen.*Unknown note type: (0x00000012)\|PHYS32_ENTRY' ||
+        fail "the vmlinux in $bzimage has no PVH entry note"
+    mv "$work/vmlinux" "$kernel"
+    rm -rf "$work"
+    trap - EXIT
+fi
+
+# The initramfs depends on the kernel's modules, the module list, busybox
+# and the init script.
+busybox=/bin/busybox
+LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED &&
+    hwid_unmet "$busybox is linked dynamically: the initramfs needs package busybox-static"
+inputs_hash=$( { echo "$version ${modules[*]}"; sha256sum "$busybox" "$init_script"; } |
+               sha256sum | cut -c1-16)
+initramfs=$kdir/initramfs-$inputs_hash.cpio.gz
+if [ ! -s "$initramfs" ]; then
+    work=$(mktemp -d "$kdir/initramfs.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" "./lib/modules/$version"
+    mkdir -p "$work/tree"
+    moddir=lib/modules/$version
+    busybox depmod -b "$work" "$version"
+    # modules.dep lists every module's dependencies, transitively.
+    needed=$(for m in "${modules[@]}"; do
+                 line=$(grep -E "/${m//_/[_-]}\.ko:" "$work/$moddir/modules.dep") ||
+                     fail "module $m is not in $package"
+                 echo "$line" | tr -d ':' | tr ' ' '\n'
+             done | sort -u)
+    for path in $needed; do
+        install -D -m 644 "$work/$moddir/$path" "$work/tree/$moddir/$path"
+    done
+    cp "$work/$moddir/modules.builtin" "$work/$moddir/modules.order" "$work/tree/$moddir/"
+    busybox depmod -b "$work/tree" "$version"
+
+    mkdir -p "$work/tree/bin" "$work/tree/proc" "$work/tree/sys" "$work/tree/dev" \
+             "$work/tree/host" "$work/tree/rw" "$work/tree/newroot"
+    cp "$busybox" "$work/tree/bin/busybox"
+    install -m 755 "$init_script" "$work/tree/init"
+    printf '%s\n' "${modules[@]}" > "$work/tree/modules"
+    (cd "$work/tree" && find . | busybox cpio -o -H newc 2>/dev/null) | gzip -1 > "$work/initramfs.cpio.gz"
+    mv "$work/initramfs.cpio.gz" "$initramfs"
+    rm -rf "$work"
+    trap - EXIT
+    # Older initramfs builds of this kernel are of no further use.
+    find "$kdir" -maxdepth 1 -name 'initramfs-*.cpio.gz' ! -name "${initramfs##*/}" -delete
+fi
+
+# Nor are kernels that linux-image-amd64 no longer points at.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'linux-image-*' ! -name "$package" -exec rm -rf {} +
+
+echo "$kernel"
+echo "$initramfs"

@@ -1,0 +1,181 @@
+#!/bin/bash
+# Exit statuses and messages of the hwid commands, as a table, plus input of
+# any size and content: one line on standard error, status 2, bounded time
+# and memory. Usage: commands.sh PATH-TO-hwid
+set -uo pipefail
+hwid=$1
+here=$(cd "$(dirname "$0")" && pwd)
+vectors=$here/../vectors/records.tsv
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+unset HWID_KEY
+
+# The identity of the named vector in the shared vector file.
+vector() { awk -F'\t' -v name="$1" '$1 == name { print $3 }' "$vectors"; }
+
+K=HWIDSCRAMBLEKEY7XQZ
+K2=QWERTYUIOPASDFGHJK5
+NONE=$(vector "no parts")
+FOUR=$(vector "four MACs, no drives")
+ONE_ONE=$(vector "one MAC, one drive")
+LONGEST=$(vector "longest record, 188 bytes")
+OTHER=$(vector "another key")
+AMBIGUOUS=$(vector "serial holding ; that several splits fit")
+for v in NONE FOUR ONE_ONE LONGEST OTHER AMBIGUOUS; do
+    [ -n "${!v}" ] || { echo "FAIL: vector for $v not found in $vectors"; exit 1; }
+done
+BAD_KEY="bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit"
+TOO_MUCH="too long: more than 4096 bytes of input, but an identity has at most 376 hexadecimal digits"
+
+stdin=/dev/null   # standard input of the next row
+
+# run ARGS...: runs hwid with $stdin, bounded in time (10 s) and address
+# space (256 MiB), leaving status, out and err.
+run() {
+    ( ulimit -v 262144; exec timeout 10 "$hwid" "$@" ) <"$stdin" >"$work/out" 2>"$work/err"
+    status=$?
+    stdin=/dev/null
+}
+
+fail() {
+    echo "FAIL: $*"
+    echo "  stdout: $(head -c 600 "$work/out")"
+    echo "  stderr: $(head -c 600 "$work/err")"
+    failures=$((failures + 1))
+}
+
+# succeeds STATUS TEXT ARGS...: exits STATUS, TEXT among the lines of
+# standard output, nothing on standard error.
+succeeds() {
+    local want=$1 text=$2; shift 2
+    run "$@"
+    if [ "$status" -ne "$want" ]; then fail "hwid $* exited $status, expected $want"
+    elif [ -s "$work/err" ]; then fail "hwid $* wrote to standard error"
+    elif ! grep -qxF -- "$text" "$work/out"; then fail "hwid $*: no output line '$text'"
+    fi
+}
+
+# fails STATUS MESSAGE ARGS...: exits STATUS with exactly the one line
+# MESSAGE on standard error and nothing on standard output.
+fails() {
+    local want=$1 message=$2; shift 2
+    run "$@"
+    if [ "$status" -ne "$want" ]; then fail "hwid $* exited $status, expected $want"
+    elif [ -s "$work/out" ]; then fail "hwid $* wrote to standard output"
+    elif [ "$(cat "$work/err")" != "$message" ] || [ "$(wc -l <"$work/err")" -ne 1 ]; then
+        fail "hwid $*: expected the one line '$message'"
+    fi
+}
+
+# --- the table --------------------------------------------------------------
+succeeds 0 "hwid $HWID_TEST_VERSION" --version
+succeeds 0 "Usage: hwid COMMAND [OPTIONS]" --help
+succeeds 0 "Usage: hwid show [--record | --json]" show --help
+succeeds 0 "Usage: hwid decode [HEX | -] [--key KEY] [--json]" decode --help
+succeeds 0 "Usage: hwid match A B [--require any|most|all] [--key KEY]" match --help
+succeeds 0 "Usage: hwid probe [--json]" probe --help
+fails 2 "hwid: no command given (see 'hwid --help')"
+fails 2 "hwid: unknown command; the commands are show, decode, match and probe (see 'hwid --help')" frobnicate
+
+succeeds 0 "MAC addresses: 0" decode --key $K "$NONE"
+succeeds 0 "  0A:F0:12:34:56:78" decode --key $K "$FOUR"
+succeeds 0 "  00:00:00:00:00:00" decode --key=$K "$FOUR"
+succeeds 0 "drive serials: 6" decode --key $K "$LONGEST"
+succeeds 0 '  "    1234 5678 90AB  " (20 bytes)' decode "$LONGEST" --key $K
+succeeds 0 '{"length":10,"record":"MAC: HDD: ","macs":[],"serials":[]}' decode --json --key $K "$NONE"
+succeeds 0 '{"length":44,"record":"MAC: 0AF012345678;HDD: QM00001             ;","macs":["0A:F0:12:34:56:78"],"serials":["QM00001             "]}' decode --json --key $K "$ONE_ONE"
+HWID_KEY=$K2 succeeds 0 "  F0:0A:0B:0C:0D:0E" decode "$OTHER"
+HWID_KEY=$K2 succeeds 0 "  0A:F0:12:34:56:78" decode --key $K "$FOUR"
+printf '%s\n' "$FOUR" >"$work/four.txt"; stdin=$work/four.txt
+succeeds 0 "MAC addresses: 4" decode --key $K -
+printf '%s\r\n' "$FOUR" >"$work/four-crlf.txt"; stdin=$work/four-crlf.txt
+succeeds 0 "MAC addresses: 4" decode --key $K
+fails 2 "hwid decode: odd length: 3 hexadecimal digits, but every byte takes two" decode --key $K ABC
+fails 2 "hwid decode: the character at position 3 is not an upper-case hexadecimal digit (lower-case digits are not accepted)" decode --key $K 05a6
+fails 2 "hwid decode: the character at position 1 is not an upper-case hexadecimal digit" decode --key $K " 0516"
+fails 2 "hwid decode: does not decode to an identity record: wrong key?" decode --key $K2 "$FOUR"
+HWID_KEY=$K2 fails 2 "hwid decode: does not decode to an identity record: wrong key?" decode "$FOUR"
+fails 2 "hwid decode: $BAD_KEY" decode --key hwidscramblekey7xqz "$FOUR"
+fails 2 "hwid decode: $BAD_KEY" decode --key= "$FOUR"
+HWID_KEY=SHORT fails 2 "hwid decode: $BAD_KEY" decode "$FOUR"
+fails 2 "hwid decode: ambiguous drive list: its entries can be split at \";\" in more than one way (a serial holds \";\")" decode --key $K "$AMBIGUOUS"
+fails 2 "hwid decode: truncated: the record ends after 12 bytes, inside the MAC list" decode --key $K "${FOUR:0:24}"
+fails 2 "hwid decode: empty input: an identity is hexadecimal text" decode --key $K ""
+fails 2 "hwid decode: empty input: an identity is hexadecimal text" decode --key $K
+fails 2 "hwid decode: unknown option \"--bogus\" (see 'hwid decode --help')" decode --bogus
+fails 2 "hwid decode: option --key needs a value (see 'hwid decode --help')" decode "$FOUR" --key
+fails 2 "hwid decode: takes one identity, got 2 operands" decode "$FOUR" "$FOUR"
+
+succeeds 0 "match: 4 of 4 parts of A are in B; --require most needs more than half" match --key $K "$FOUR" "$LONGEST"
+succeeds 0 "match: 4 of 4 parts of A are in B; --require all needs every one" match --key $K "$FOUR" "$LONGEST" --require all
+succeeds 1 "no match: 4 of 10 parts of A are in B; --require most needs more than half" match --key $K "$LONGEST" "$FOUR"
+succeeds 0 "match: 4 of 10 parts of A are in B; --require any needs at least one" match --key $K --require any "$LONGEST" "$FOUR"
+succeeds 1 "no match: 4 of 10 parts of A are in B; --require all needs every one" match --key $K --require=all "$LONGEST" "$FOUR"
+succeeds 0 'HDD "QM00001             "  in both' match --key $K "$ONE_ONE" "$LONGEST"
+succeeds 1 'MAC F0:0A:0B:0C:0D:0E  new in B' match --key $K "$ONE_ONE" "$FOUR"
+succeeds 1 'HDD "QM00001             "  missing from B' match --key $K "$ONE_ONE" "$FOUR"
+succeeds 1 "no match: 0 of 0 parts of A are in B; --require any needs at least one" match --key $K --require any "$NONE" "$NONE"
+stdin=$work/four.txt
+succeeds 0 "match: 4 of 4 parts of A are in B; --require most needs more than half" match --key $K - "$LONGEST"
+fails 2 "hwid match: B: odd length: 3 hexadecimal digits, but every byte takes two" match --key $K "$FOUR" ABC
+fails 2 "hwid match: A: does not decode to an identity record: wrong key?" match --key $K2 "$FOUR" "$OTHER"
+fails 2 "hwid match: --require takes any, most or all, not \"half\"" match --require half "$FOUR" "$FOUR"
+fails 2 "hwid match: needs two identities, A and B, got 1" match "$FOUR"
+fails 2 "hwid match: only one of A and B can come from standard input" match - -
+
+fails 2 "hwid show: --record and --json exclude each other" show --record --json
+fails 2 "hwid show: takes no operands (see 'hwid show --help')" show extra
+fails 2 "hwid show: unknown option \"--key\" (see 'hwid show --help')" show --key $K
+succeeds 0 "Interfaces the identity reads:" probe
+fails 2 "hwid probe: unknown option \"-x\" (see 'hwid probe --help')" probe -x
+
+# --- show: the identity under the default key decodes to the record ----------
+run show
+identity=$(cat "$work/out")
+[[ $status -eq 0 && $identity =~ ^([0-9A-F]{2}){10,188}$ ]] || fail "hwid show printed '$identity'"
+run show --record
+record_line=$(head -n 1 "$work/out")
+succeeds 0 "$record_line" decode "$identity"
+HWID_KEY= succeeds 0 "$record_line" decode "$identity"
+HWID_KEY=$K2 succeeds 0 "$record_line" decode "$identity" --key "$HWID_TEST_KEY"
+run show --json
+grep -qF "{\"identity\":\"$identity\"," "$work/out" || fail "hwid show --json lacks the identity"
+
+# --- any size, any bytes: one line, status 2, bounded time and memory -------
+head -c 10485760 /dev/urandom >"$work/random"; stdin=$work/random
+fails 2 "hwid decode: $TOO_MUCH" decode -
+head -c 10485760 /dev/zero | tr '\0' A >"$work/digits"; stdin=$work/digits
+fails 2 "hwid decode: $TOO_MUCH" decode -
+stdin=$work/digits
+fails 2 "hwid match: A: $TOO_MUCH" match - "$FOUR"
+stdin=/dev/zero
+fails 2 "hwid decode: $TOO_MUCH" decode -
+stdin=/dev/urandom
+fails 2 "hwid decode: $TOO_MUCH" decode
+head -c 4096 "$work/digits" >"$work/4096"; stdin=$work/4096
+fails 2 "hwid decode: too long: 4096 hexadecimal digits, but an identity has at most 376" decode --key $K
+head -c 378 "$work/digits" >"$work/378"; stdin=$work/378
+fails 2 "hwid decode: too long: 378 hexadecimal digits, but an identity has at most 376" decode --key $K
+for round in 1 2 3 4 5 6 7 8; do
+    # Arguments cannot hold zero bytes; a leading "-" makes it an option.
+    argument=$(head -c 100000 /dev/urandom | tr -d '\0')
+    run decode --key $K "x$argument"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
+        || fail "random argument, round $round: status $status"
+    run decode "-$argument"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
+        || fail "random option, round $round: status $status"
+    head -c 4000 /dev/urandom >"$work/chunk"; stdin=$work/chunk
+    run match --key $K - "$FOUR"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "random A, round $round: status $status"
+done
+
+# --- output that cannot be written -------------------------------------------
+"$hwid" decode --key $K "$FOUR" >/dev/full 2>"$work/err"
+status=$?
+[ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
+    || fail "decode to /dev/full: status $status, $(cat "$work/err")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "all command checks passed"

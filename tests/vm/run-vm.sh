@@ -1,0 +1,102 @@
+#!/bin/bash
+# Boots the test VM and runs one stage of tests/vm/guest.sh inside it.
+#
+#   tests/vm/run-vm.sh STAGE X86_64_BUILD_DIR I686_BUILD_DIR WORK_DIR
+#
+# The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
+# numbers on the PIIX IDE controller and an AHCI controller, a virtio-blk and
+# a virtio-scsi disk, and two NICs with chosen MACs that the kernel names
+# eth0 and eth1. Each disk has a size of its own, by which the guest finds
+# it. The host's root is shared read-only, so the guest runs the build trees
+# and JVMs of the host in place.
+#
+# WORK_DIR receives the disk images, console.log (the kernel's console) and
+# results.log (what the stage printed, then "hwid-vm-status: N").
+# Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
+# HWID_VM_TIMEOUT (seconds for the whole boot, default 240),
+# HWID_VM_ACCEL (tcg by default; kvm where /dev/kvm really works).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+. "$root/tests/lib/require.sh"
+
+[ $# -eq 4 ] || { echo "usage: $0 STAGE X86_64_BUILD_DIR I686_BUILD_DIR WORK_DIR" >&2; exit 2; }
+stage=$1
+x86_64_build=$(cd "$2" && pwd)
+i686_build=$3
+work=$4
+
+hwid_require_command qemu-system-x86_64 "package qemu-system-x86"
+hwid_require_file /bin/busybox "package busybox-static"
+[ -f "$i686_build/tests/vm/guest-build.env" ] ||
+    hwid_unmet "needs the i686 build in $i686_build (cmake --preset i686 && cmake --build --preset i686)"
+i686_build=$(cd "$i686_build" && pwd)
+# The guest gets its command through the kernel command line, which splits
+# at blanks.
+case "$root$x86_64_build$i686_build$work" in
+    *[[:space:]\"\']*) hwid_unmet "the source and build paths must not contain blanks or quotes" ;;
+esac
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+rm -f "$work"/*.img "$work/console.log" "$work/results.log"
+
+image=$("$root/scripts/vm-image.sh") || hwid_unmet "cannot fetch the kernel or build the initramfs (scripts/vm-image.sh)"
+kernel=$(sed -n 1p <<<"$image")
+initramfs=$(sed -n 2p <<<"$image")
+
+cat > "$work/command" <<EOF
+exec /bin/bash $here/guest.sh $stage $x86_64_build $i686_build
+EOF
+
+# disk ID SIZE_MIB DEVICE OPTIONS: a raw image of SIZE_MIB MiB on a qemu
+# device; the guest tells the disks apart by size (tests/vm/guest.sh has
+# the same table).
+disk_args=()
+disk() {
+    local id=$1 size=$2
+    shift 2
+    truncate -s "${size}M" "$work/$id.img"
+    disk_args+=(-drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}")
+}
+# qemu writes a "," in an option value as ",,".
+disk full    1 ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
+disk short   2 ide-hd "bus=ide.0,unit=1,serial=SN42"
+disk leading 3 ide-hd "bus=ide.1,unit=0,serial=   LEAD"
+disk empty   4 ide-hd "bus=ide.1,unit=1,serial="
+disk long    5 ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+disk comma   6 ide-hd "bus=ahci.1,serial=A,,B"
+disk virtio  7 virtio-blk-pci "serial=VIRTIOBLK"
+disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
+
+accel=${HWID_VM_ACCEL:-tcg}
+status=0
+timeout "${HWID_VM_TIMEOUT:-240}" qemu-system-x86_64 \
+    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu max -smp 2 -m 1536 \
+    -display none -no-reboot \
+    -kernel "$kernel" -initrd "$initramfs" \
+    -append "console=ttyS0 net.ifnames=0 panic=-1 hwid_command=$work/command" \
+    -serial "file:$work/console.log" -serial "file:$work/results.log" \
+    -fsdev local,id=hostroot,path=/,readonly=on,security_model=none,multidevs=remap \
+    -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
+    -device ich9-ahci,id=ahci \
+    -device virtio-scsi-pci,id=scsi \
+    "${disk_args[@]}" \
+    -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
+    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
+    || status=$?
+
+touch "$work/results.log"
+cat "$work/results.log"
+last=$(tail -n 1 "$work/results.log")
+if [ "$status" -ne 0 ] || [[ "$last" != hwid-vm-status:* ]]; then
+    [ "$status" -eq 124 ] && echo "FAIL: the VM did not finish within ${HWID_VM_TIMEOUT:-240} s" >&2
+    echo "FAIL: the VM ended without a result (qemu status $status); its console, $work/console.log, ends:" >&2
+    tail -n 40 "$work/console.log" >&2 || true
+    exit 1
+fi
+guest_status=${last#hwid-vm-status: }
+if [ "$guest_status" -ne 0 ]; then
+    echo "FAIL: stage $stage ended with status $guest_status in the VM (console: $work/console.log)" >&2
+    exit 1
+fi

@@ -1,0 +1,135 @@
+// The drive probe and the identity record against the ATA disks of the test
+// VM, whose serial numbers tests/vm/run-vm.sh chooses. Runs in the guest
+// only (tests/vm/guest.sh): it finds each disk as /dev/hwid-vm/<case>, and
+// the record it expects in HWID_VM_EXPECTED_RECORD (as root) or
+// HWID_VM_EXPECTED_UNPRIVILEGED_RECORD (as an unprivileged user).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "fd_count.h"
+#include "hwid.h"
+#include "identity_record.h"
+
+namespace {
+
+struct DriveCase {
+    const char* Name;   // the disk's node is /dev/hwid-vm/<Name>
+    const char* Serial; // as given to qemu
+    const char* Entry;  // what the probe appends; "" for no entry
+};
+
+void PrintTo(const DriveCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name << " (serial \"" << Case.Serial << "\")";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<DriveCase>& Info)
+{
+    std::string Name = Info.param.Name;
+    for (char& c : Name)
+        if (c == '-')
+            c = '_';
+    return Name;
+}
+
+// The kernel hands over the drive's 20 serial bytes; qemu pads a shorter
+// serial with spaces and cuts a longer one.
+const DriveCase DriveCases[] = {
+    { "full", "HWID0123456789ABCDEF", "HWID0123456789ABCDEF;" },
+    { "short", "SN42", "SN42                ;" },
+    { "leading", "   LEAD", "   LEAD             ;" },
+    { "empty", "", "                    ;" },
+    { "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST;" },
+    { "comma", "A,B", "A,B                 ;" },
+    // No ATA identify data: virtio-blk answers ENOTTY, virtio-scsi EINVAL.
+    { "virtio", "VIRTIOBLK", "" },
+    { "virtio-scsi", "VIRTIOSCSI", "" },
+};
+
+std::string NodeOf(const DriveCase& Case)
+{
+    return std::string("/dev/hwid-vm/") + Case.Name;
+}
+
+std::string Environment(const char* Name)
+{
+    const char* Value = std::getenv(Name);
+    return Value != nullptr ? Value : std::string();
+}
+
+class DriveProbe : public ::testing::TestWithParam<DriveCase> {
+protected:
+    void SetUp() override
+    {
+        struct stat Status;
+        ASSERT_EQ(stat(NodeOf(GetParam()).c_str(), &Status), 0)
+            << NodeOf(GetParam()) << ": " << std::strerror(errno) << " (made by tests/vm/guest.sh)";
+        ASSERT_TRUE(S_ISBLK(Status.st_mode)) << NodeOf(GetParam()) << " is not a block device";
+    }
+};
+
+TEST_P(DriveProbe, AppendsTheSerialAsTheKernelDeliversIt)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run as root: the disk nodes are readable by root only";
+    const int Before = OpenDescriptorCount();
+    Kestrin::AnsiString SnLists("HDD: earlier;");
+    EXPECT_EQ(GetSerialNumberByDevice(NodeOf(GetParam()), 0, SnLists), 0);
+    EXPECT_EQ(SnLists, std::string("HDD: earlier;") + GetParam().Entry);
+    EXPECT_EQ(OpenDescriptorCount(), Before) << "the node was left open";
+}
+
+TEST_P(DriveProbe, PositionInTheListDoesNotMatter)
+{
+    Kestrin::AnsiString First;
+    Kestrin::AnsiString Last;
+    GetSerialNumberByDevice(NodeOf(GetParam()), 0, First);
+    GetSerialNumberByDevice(NodeOf(GetParam()), 5, Last);
+    EXPECT_EQ(First, Last);
+}
+
+INSTANTIATE_TEST_SUITE_P(RootDisks, DriveProbe, ::testing::ValuesIn(DriveCases), CaseName);
+
+// The guest lays out /dev/hda.../dev/sdb (one disk behind two of them, two
+// disks without identify data) and names eth0, eth1, wlan0 and wlan1.
+TEST(RootRecord, ListsMacsThenDrivesInListOrder)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run as root";
+    const std::string Expected = Environment("HWID_VM_EXPECTED_RECORD");
+    ASSERT_FALSE(Expected.empty()) << "HWID_VM_EXPECTED_RECORD is not set (tests/vm/guest.sh sets it)";
+    EXPECT_EQ(hwid::BuildIdentityRecord(), Expected);
+}
+
+// The kernel's disk nodes are mode 0600: an unprivileged caller may open
+// none of them, so every drive is missing and the MACs remain.
+class UnprivilegedDriveProbe : public DriveProbe {
+};
+
+TEST_P(UnprivilegedDriveProbe, AppendsNothing)
+{
+    ASSERT_NE(geteuid(), 0u) << "run as an unprivileged user";
+    ASSERT_NE(access(NodeOf(GetParam()).c_str(), R_OK), 0) << NodeOf(GetParam()) << " is readable";
+    Kestrin::AnsiString SnLists("HDD: ");
+    EXPECT_EQ(GetSerialNumberByDevice(NodeOf(GetParam()), 0, SnLists), 0);
+    EXPECT_EQ(SnLists, "HDD: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(UnprivilegedDisks, UnprivilegedDriveProbe, ::testing::ValuesIn(DriveCases),
+                         CaseName);
+
+TEST(UnprivilegedRecord, HasTheMacsAndNoDrives)
+{
+    ASSERT_NE(geteuid(), 0u) << "run as an unprivileged user";
+    const std::string Expected = Environment("HWID_VM_EXPECTED_UNPRIVILEGED_RECORD");
+    ASSERT_FALSE(Expected.empty()) << "HWID_VM_EXPECTED_UNPRIVILEGED_RECORD is not set";
+    EXPECT_EQ(hwid::BuildIdentityRecord(), Expected);
+}
+
+}

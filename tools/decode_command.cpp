@@ -1,0 +1,57 @@
+// `hwid decode`: an identity's MAC addresses and drive serials.
+#include <iostream>
+
+#include "command_line.h"
+#include "commands.h"
+#include "output.h"
+#include "record_parser.h"
+
+namespace hwid {
+
+namespace {
+
+const char DecodeUsage[] =
+    "Usage: hwid decode [HEX | -] [--key KEY] [--json]\n"
+    "\n"
+    "Decodes an identity, checks that it is a well-formed identity record and\n"
+    "prints its parts: the MAC addresses as AA:BB:CC:DD:EE:FF and the drive\n"
+    "serials in quotes, so that their spaces show. HEX is the identity's\n"
+    "hexadecimal text; without it, or with -, it is read from standard input.\n"
+    "Trailing white space, such as a line end, is ignored.\n"
+    "\n"
+    "  --key KEY  the scramble key; default $HWID_KEY, else the key this tool\n"
+    "             was built with\n"
+    "  --json     print the record and its parts as JSON\n";
+
+}
+
+int RunDecode(const std::vector<std::string>& Args)
+{
+    CommandLine Line;
+    std::string Error = ParseCommandLine(Args, { "--help", "--json" }, { "--key" }, Line);
+    if (!Error.empty())
+        return ReportBadInput("decode", Error + " (see 'hwid decode --help')");
+    if (Line.Flags.count("--help") != 0) {
+        std::cout << DecodeUsage;
+        return ExitSuccess;
+    }
+    if (Line.Operands.size() > 1)
+        return ReportBadInput("decode", "takes one identity, got "
+                              + std::to_string(Line.Operands.size()) + " operands");
+
+    std::string Hex;
+    Error = ReadIdentityText(Line.Operands.empty() ? "-" : Line.Operands[0], Hex);
+    IdentityRecord Record;
+    if (Error.empty())
+        Error = DecodeIdentity(Hex, SelectKey(Line), Record);
+    if (!Error.empty())
+        return ReportBadInput("decode", Error);
+
+    if (Line.Flags.count("--json") != 0)
+        std::cout << '{' << RecordJsonMembers(Record) << "}\n";
+    else
+        PrintRecordText(std::cout, Record);
+    return ExitSuccess;
+}
+
+}

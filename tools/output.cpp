@@ -1,0 +1,87 @@
+// Text and JSON forms of byte strings and records for the hwid tool.
+#include "output.h"
+
+namespace hwid {
+
+namespace {
+
+const char HexDigits[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& Out, unsigned char Byte)
+{
+    Out.push_back(HexDigits[Byte >> 4]);
+    Out.push_back(HexDigits[Byte & 15]);
+}
+
+}
+
+std::string Quote(const std::string& Bytes)
+{
+    std::string Result("\"");
+    for (char c : Bytes) {
+        const unsigned char Byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            Result.push_back('\\');
+            Result.push_back(c);
+        } else if (Byte < 0x20 || Byte >= 0x7F) {
+            Result.append("\\x");
+            AppendHexByte(Result, Byte);
+        } else {
+            Result.push_back(c);
+        }
+    }
+    Result.push_back('"');
+    return Result;
+}
+
+std::string JsonString(const std::string& Bytes)
+{
+    std::string Result("\"");
+    for (char c : Bytes) {
+        const unsigned char Byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            Result.push_back('\\');
+            Result.push_back(c);
+        } else if (Byte < 0x20 || Byte >= 0x7F) {
+            Result.append("\\u00");
+            AppendHexByte(Result, Byte);
+        } else {
+            Result.push_back(c);
+        }
+    }
+    Result.push_back('"');
+    return Result;
+}
+
+std::string JsonStringArray(const std::vector<std::string>& Items)
+{
+    std::string Result("[");
+    for (std::vector<std::string>::size_type i = 0; i < Items.size(); ++i) {
+        if (i != 0)
+            Result.push_back(',');
+        Result.append(JsonString(Items[i]));
+    }
+    Result.push_back(']');
+    return Result;
+}
+
+void PrintRecordText(std::ostream& Out, const IdentityRecord& Record)
+{
+    Out << "record: " << Record.Plain.size() << " bytes " << Quote(Record.Plain) << '\n';
+    Out << "MAC addresses: " << Record.Macs.size() << '\n';
+    for (const std::string& Mac : Record.Macs)
+        Out << "  " << Mac << '\n';
+    Out << "drive serials: " << Record.Serials.size() << '\n';
+    for (const std::string& Serial : Record.Serials)
+        Out << "  " << Quote(Serial) << " (" << Serial.size() << " bytes)\n";
+}
+
+std::string RecordJsonMembers(const IdentityRecord& Record)
+{
+    return "\"length\":" + std::to_string(Record.Plain.size())
+        + ",\"record\":" + JsonString(Record.Plain)
+        + ",\"macs\":" + JsonStringArray(Record.Macs)
+        + ",\"serials\":" + JsonStringArray(Record.Serials);
+}
+
+}

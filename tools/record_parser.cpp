@@ -1,0 +1,212 @@
+// Identity record decoding for the hwid tool. The hexadecimal text is
+// checked strictly here, so that libhwid's lenient DecodeFromHex only ever
+// sees well-formed input; unscrambling is libhwid's own DecodeKey.
+#include "record_parser.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "hwid.h"
+#include "identity_record.h"
+
+namespace hwid {
+
+namespace {
+
+const char MacHeading[] = "MAC: ";
+const char DriveHeading[] = "HDD: ";
+const std::string::size_type HeadingLength = 5;
+const std::string::size_type MacDigits = 12;
+const std::string::size_type MaxMacEntries = 4;
+const std::string::size_type MaxDriveEntries = 6;
+const std::string::size_type MaxSerialLength = 20;
+const std::string::size_type MaxHexLength = 2 * MaxRecordLength;
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+std::string Truncated(const std::string& Plain, const char* Section)
+{
+    return "truncated: the record ends after " + std::to_string(Plain.size())
+        + " bytes, inside the " + Section;
+}
+
+std::string Misfit(std::string::size_type At, const char* Section)
+{
+    return "does not decode to an identity record: record byte " + std::to_string(At + 1)
+        + " does not fit the " + Section + " (wrong key?)";
+}
+
+std::string FormatMac(const std::string& Digits)
+{
+    std::string Result;
+    for (std::string::size_type i = 0; i < Digits.size(); i += 2) {
+        if (i != 0)
+            Result.push_back(':');
+        Result.append(Digits, i, 2);
+    }
+    return Result;
+}
+
+std::string CheckHex(const std::string& Hex)
+{
+    if (Hex.empty())
+        return "empty input: an identity is hexadecimal text";
+    for (std::string::size_type i = 0; i < Hex.size(); ++i) {
+        if (IsHexDigit(Hex[i]))
+            continue;
+        std::string Error = "the character at position " + std::to_string(i + 1)
+            + " is not an upper-case hexadecimal digit";
+        if (Hex[i] >= 'a' && Hex[i] <= 'f')
+            Error += " (lower-case digits are not accepted)";
+        return Error;
+    }
+    if (Hex.size() % 2 != 0)
+        return "odd length: " + std::to_string(Hex.size())
+            + " hexadecimal digits, but every byte takes two";
+    if (Hex.size() > MaxHexLength)
+        return "too long: " + std::to_string(Hex.size())
+            + " hexadecimal digits, but an identity has at most " + std::to_string(MaxHexLength);
+    return std::string();
+}
+
+// The drive list from Start to the end of Plain. Every serial is closed by
+// ";", but a serial may itself hold ";", so the list is read as pieces
+// between the ";" that are grouped into at most six entries of at most 20
+// bytes. Exactly one such grouping must exist.
+std::string ParseDriveList(const std::string& Plain, std::string::size_type Start,
+                           std::vector<std::string>& Serials)
+{
+    typedef std::pair<std::string::size_type, std::string::size_type> Piece; // start, length
+    std::vector<Piece> Pieces;
+    std::string::size_type PieceStart = Start;
+    for (std::string::size_type i = Start; i < Plain.size(); ++i) {
+        if (Plain[i] == '\0')
+            return Misfit(i, "drive list");
+        if (Plain[i] == ';') {
+            Pieces.push_back(Piece(PieceStart, i - PieceStart));
+            PieceStart = i + 1;
+        } else if (i - PieceStart == MaxSerialLength) {
+            return Misfit(i, "drive list"); // no serial has a 21st byte
+        }
+    }
+    if (PieceStart < Plain.size())
+        return Truncated(Plain, "drive list");
+
+    // Ways[i][e]: groupings of the pieces from i on when e entries are
+    // already taken, counted up to 2 (enough to tell one from several).
+    const std::string::size_type Count = Pieces.size();
+    std::vector<std::array<int, MaxDriveEntries + 1>> Ways(Count + 1);
+    Ways[Count].fill(1);
+    for (std::string::size_type i = Count; i-- > 0;) {
+        for (std::string::size_type e = 0; e <= MaxDriveEntries; ++e) {
+            int Total = 0;
+            std::string::size_type Length = 0;
+            for (std::string::size_type j = i; e < MaxDriveEntries && j < Count; ++j) {
+                Length += Pieces[j].second + (j == i ? 0 : 1);
+                if (Length > MaxSerialLength)
+                    break;
+                Total += Ways[j + 1][e + 1];
+            }
+            Ways[i][e] = Total < 2 ? Total : 2;
+        }
+    }
+    if (Ways[0][0] == 0)
+        return Misfit(Pieces[MaxDriveEntries].first, "drive list"); // a seventh entry
+    if (Ways[0][0] > 1)
+        return "ambiguous drive list: its entries can be split at \";\" in more than one way"
+               " (a serial holds \";\")";
+
+    for (std::string::size_type i = 0, e = 0; i < Count; ++e) {
+        std::string::size_type Length = 0;
+        for (std::string::size_type j = i;; ++j) {
+            Length += Pieces[j].second + (j == i ? 0 : 1);
+            if (Length <= MaxSerialLength && Ways[j + 1][e + 1] != 0) {
+                Serials.push_back(Plain.substr(Pieces[i].first, Length));
+                i = j + 1;
+                break;
+            }
+        }
+    }
+    return std::string();
+}
+
+std::string ParseParts(const std::string& Plain, IdentityRecord& Record)
+{
+    const std::string::size_type Size = Plain.size();
+    if (Plain.compare(0, HeadingLength, MacHeading) != 0) {
+        if (Size < HeadingLength && Plain == std::string(MacHeading, Size))
+            return Truncated(Plain, "MAC list");
+        return "does not decode to an identity record: wrong key?";
+    }
+
+    std::string::size_type Pos = HeadingLength;
+    for (;;) {
+        if (Pos == Size)
+            return Truncated(Plain, "MAC list");
+        if (Plain[Pos] == DriveHeading[0])
+            break;
+        if (Record.Macs.size() == MaxMacEntries)
+            return Misfit(Pos, "MAC list");
+        for (std::string::size_type k = 0; k <= MacDigits; ++k) {
+            if (Pos + k == Size)
+                return Truncated(Plain, "MAC list");
+            if (k < MacDigits ? !IsHexDigit(Plain[Pos + k]) : Plain[Pos + k] != ';')
+                return Misfit(Pos + k, "MAC list");
+        }
+        Record.Macs.push_back(FormatMac(Plain.substr(Pos, MacDigits)));
+        Pos += MacDigits + 1;
+    }
+
+    for (std::string::size_type k = 0; k < HeadingLength; ++k, ++Pos) {
+        if (Pos == Size)
+            return Truncated(Plain, "drive list");
+        if (Plain[Pos] != DriveHeading[k])
+            return Misfit(Pos, "drive list");
+    }
+    return ParseDriveList(Plain, Pos, Record.Serials);
+}
+
+}
+
+std::string CheckKey(const std::string& Key)
+{
+    std::string::size_type Digits = 0;
+    bool Form = Key.size() == 19;
+    for (char c : Key) {
+        if (c >= '0' && c <= '9')
+            ++Digits;
+        else if (c < 'A' || c > 'Z')
+            Form = false;
+    }
+    if (!Form || Digits != 1)
+        return "bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit";
+    return std::string();
+}
+
+std::string ParseRecord(const std::string& Plain, IdentityRecord& Record)
+{
+    Record = IdentityRecord();
+    std::string Error = ParseParts(Plain, Record);
+    if (Error.empty())
+        Record.Plain = Plain;
+    else
+        Record = IdentityRecord();
+    return Error;
+}
+
+std::string DecodeIdentity(const std::string& Hex, const std::string& Key, IdentityRecord& Record)
+{
+    Record = IdentityRecord();
+    std::string Error = CheckKey(Key);
+    if (Error.empty())
+        Error = CheckHex(Hex);
+    if (!Error.empty())
+        return Error;
+    return ParseRecord(DecodeKey(DecodeFromHex(Hex), Key), Record);
+}
+
+}
