@@ -1,7 +1,14 @@
 # The scramble key: a cache setting checked at configure time and handed to
 # the code through a generated header.
-set(HWID_SCRAMBLE_KEY "HWIDSCRAMBLEKEY7XQZ" CACHE STRING
-    "19-character scramble key: upper-case letters and exactly one digit")
+#
+# The presets pass the environment variable HWID_SCRAMBLE_KEY, which is empty
+# when unset: empty stands for the default.
+set(HWID_DEFAULT_SCRAMBLE_KEY "HWIDSCRAMBLEKEY7XQZ")
+set(HWID_SCRAMBLE_KEY "${HWID_DEFAULT_SCRAMBLE_KEY}" CACHE STRING
+    "19-character scramble key: upper-case letters and exactly one digit (empty: the default)")
+if(HWID_SCRAMBLE_KEY STREQUAL "")
+    set_property(CACHE HWID_SCRAMBLE_KEY PROPERTY VALUE "${HWID_DEFAULT_SCRAMBLE_KEY}")
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/HwidCheckScrambleKey.cmake)
 

@@ -1,14 +1,15 @@
 #!/bin/bash
 # Builds the i686 library and prints this machine's identity from the
-# 32-bit JVM.
+# 32-bit JVM, which loads the library from inside the jar. The scramble key
+# comes from the environment variable HWID_SCRAMBLE_KEY when it is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh demo
 cmake --preset i686 >/dev/null
-cmake --build --preset i686 -j "$(nproc)" --target hwid hwid_demo_jar >/dev/null
+cmake --build --preset i686 -j "$(nproc)" --target hwid_platform_jar hwid_demo_jar >/dev/null
 
 build=build/i686
-exec /usr/lib/jvm/java-17-openjdk-i386/bin/java -Djava.library.path="$build/native" \
-    -cp "$build/java/hwid.jar:$build/java/hwid-demo.jar" org.hwid.hid.Demo
+exec /usr/lib/jvm/java-17-openjdk-i386/bin/java \
+    -cp "$(echo "$build"/java/hwid-*-linux-x86.jar):$build/java/hwid-demo.jar" org.hwid.hid.Demo

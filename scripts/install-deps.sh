@@ -13,7 +13,12 @@ test_packages=("${demo_packages[@]}"
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm
-    libbenchmark-dev libbenchmark-dev:i386 libboost-dev libssl-dev libssl-dev:i386 strace  # bench
+    dpkg-dev file pkgconf strace                     # release packages, packaging
+    checksec                                         # elf
+    valgrind libc6-dbg:i386                          # valgrind
+    libasan8 libubsan1 lib32asan8 lib32ubsan1        # asan presets
+    clang-14 libclang-rt-14-dev                      # fuzz preset
+    libbenchmark-dev libbenchmark-dev:i386 libboost-dev libssl-dev libssl-dev:i386  # bench
 )
 
 case "$purpose" in

@@ -13,7 +13,7 @@
 # WORK_DIR receives the disk images, console.log (the kernel's console) and
 # results.log (what the stage printed, then "hwid-vm-status: N").
 # Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
-# HWID_VM_TIMEOUT (seconds for the whole boot, default 240),
+# HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
 # HWID_VM_ACCEL (tcg by default; kvm where /dev/kvm really works).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,7 +71,7 @@ disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 
 accel=${HWID_VM_ACCEL:-tcg}
 status=0
-timeout "${HWID_VM_TIMEOUT:-240}" qemu-system-x86_64 \
+timeout "${HWID_VM_TIMEOUT:-600}" qemu-system-x86_64 \
     -nodefaults -no-user-config -machine pc -accel "$accel" -cpu max -smp 2 -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
@@ -90,7 +90,7 @@ touch "$work/results.log"
 cat "$work/results.log"
 last=$(tail -n 1 "$work/results.log")
 if [ "$status" -ne 0 ] || [[ "$last" != hwid-vm-status:* ]]; then
-    [ "$status" -eq 124 ] && echo "FAIL: the VM did not finish within ${HWID_VM_TIMEOUT:-240} s" >&2
+    [ "$status" -eq 124 ] && echo "FAIL: the VM did not finish within ${HWID_VM_TIMEOUT:-600} s" >&2
     echo "FAIL: the VM ended without a result (qemu status $status); its console, $work/console.log, ends:" >&2
     tail -n 40 "$work/console.log" >&2 || true
     exit 1

@@ -4,8 +4,21 @@ package org.hwid.hid;
  * Machine identity from the native library {@code libhwid.so}.
  *
  * <p>{@link #getCryptedHid()} returns the scrambled identity record of this
- * machine as the ASCII codes of upper-case hexadecimal text. The library is
- * loaded once, when this class is initialised, from {@code java.library.path}.
+ * machine as the ASCII codes of upper-case hexadecimal text.
+ *
+ * <p>The library is loaded once per class loader, when this class is
+ * initialised. The first of these that works is used:
+ * <ol>
+ * <li>the file named by the system property {@code org.hwid.hid.library.path};
+ * <li>{@code libhwid.so} on {@code java.library.path};
+ * <li>the copy for this JVM inside the jar
+ *     ({@code org/hwid/hid/native/linux-x86/} or {@code .../linux-x86_64/}),
+ *     written to a new private directory under the system property
+ *     {@code org.hwid.hid.tmpdir} (default {@code java.io.tmpdir}), loaded,
+ *     and deleted.
+ * </ol>
+ * If none works, initialisation fails with one {@link UnsatisfiedLinkError}
+ * that lists each way tried and why it failed.
  */
 public final class HidUtil {
 
@@ -13,19 +26,7 @@ public final class HidUtil {
     public static final String LIBRARY_NAME = "hwid";
 
     static {
-        try {
-            System.loadLibrary(LIBRARY_NAME);
-        } catch (UnsatisfiedLinkError cause) {
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(
-                    "hwid: cannot load native library '" + LIBRARY_NAME + "' ("
-                    + System.mapLibraryName(LIBRARY_NAME) + ") from java.library.path="
-                    + System.getProperty("java.library.path")
-                    + " for os.arch=" + System.getProperty("os.arch")
-                    + ", sun.arch.data.model=" + System.getProperty("sun.arch.data.model")
-                    + ": " + cause.getMessage());
-            error.initCause(cause);
-            throw error;
-        }
+        LibraryLoader.load();
     }
 
     private HidUtil() {

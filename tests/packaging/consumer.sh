@@ -1,0 +1,67 @@
+#!/bin/bash
+# A consumer project outside the source tree, built against the installed
+# tree of one architecture (cmake --install into a throwaway prefix), once
+# through find_package(hwid) and once through pkg-config; both programs run
+# and see the fixture's interfaces. The 32-bit consumer must also refuse the
+# 64-bit package.
+#
+# Usage: fixture.sh consumer.sh i686|x86_64
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+preset=$1
+[ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+hwid_require_command pkg-config "Debian package pkgconf"
+hwid_require_command g++ "Debian package g++-multilib"
+
+case "$preset" in
+    i686) triplet=i386-linux-gnu bits=32 flags=-m32 build=$HWID_I686_BUILD_DIR ;;
+    x86_64) triplet=x86_64-linux-gnu bits=64 flags=-m64 build=$HWID_X86_64_BUILD_DIR ;;
+esac
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$HWID_CMAKE" --install "$build" --prefix "$prefix" >/dev/null
+cp -r "$HWID_SOURCE_DIR/tests/packaging/consumer" "$work/src"
+
+# expect_consumer NAME PROGRAM: runs it; it must print the fixture's MACs.
+expect_consumer() {
+    local output
+    output=$("$2" 2>&1) || fail "$1: the program failed:"$'\n'"$output"
+    expect_contains "$1" "$output" "macs: $HWID_EXPECTED_MACS" "hex: 05160A7E730B16057762" "round trip: ok" \
+        "bits: $bits"
+    readelf -d "$2" | grep -qF '[libhwid.so.1]' || fail "$1: the program does not need libhwid.so.1"
+}
+
+# find_package(hwid): the consumer names nothing but the prefix.
+if "$HWID_CMAKE" -S "$work/src" -B "$work/cmake-build" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 \
+    && "$HWID_CMAKE" --build "$work/cmake-build" >>"$work/cmake.log" 2>&1; then
+    expect_consumer "find_package" "$work/cmake-build/hwid-consumer"
+else
+    fail "find_package: the consumer did not build:"$'\n'"$(cat "$work/cmake.log")"
+fi
+
+# pkg-config, with the compiler alone.
+export PKG_CONFIG_PATH=$prefix/lib/$triplet/pkgconfig
+version=$(pkg-config --modversion hwid) || fail "pkg-config finds no hwid in $PKG_CONFIG_PATH"
+[ "$version" = "$HWID_VERSION" ] || fail "pkg-config: version $version, wanted $HWID_VERSION"
+# shellcheck disable=SC2046 # pkg-config's flags are split on purpose
+if g++ "$flags" -o "$work/pkg-config-consumer" "$work/src/main.cpp" $(pkg-config --cflags --libs hwid) \
+        >"$work/g++.log" 2>&1; then
+    LD_LIBRARY_PATH=$prefix/lib/$triplet expect_consumer "pkg-config" "$work/pkg-config-consumer"
+else
+    fail "pkg-config: the consumer did not build:"$'\n'"$(cat "$work/g++.log")"
+fi
+
+# The version file turns away a package of the other word size.
+if [ "$preset" = i686 ]; then
+    "$HWID_CMAKE" --install "$HWID_X86_64_BUILD_DIR" --prefix "$work/prefix64" >/dev/null
+    if "$HWID_CMAKE" -S "$work/src" -B "$work/wrong-build" -DCMAKE_CXX_FLAGS=-m32 \
+            -Dhwid_DIR="$work/prefix64/lib/x86_64-linux-gnu/cmake/hwid" >"$work/wrong.log" 2>&1; then
+        fail "a 32-bit consumer accepted the 64-bit package"
+    else
+        expect_contains "64-bit package for a 32-bit consumer" "$(cat "$work/wrong.log")" "version: $HWID_VERSION (64bit)"
+    fi
+fi
+finish

@@ -1,0 +1,56 @@
+#!/bin/bash
+# When no way works, the one UnsatisfiedLinkError lists the three ways tried
+# with the dynamic loader's reason each, and a hint where the reason is one a
+# user can act on: a library of the other ELF class (as a file, on
+# java.library.path and inside the jar) and a library that needs a newer
+# glibc than this system has. The noexec hint has a test of its own.
+#
+# Usage: failures.sh
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp" "$work/empty" "$work/i386" "$work/amd64"
+# Bare class jars (no library inside), and each library alone in a folder.
+classes_jar=$HWID_X86_64_BUILD_DIR/java/hwid.jar
+cp "$(library i386)" "$work/i386/libhwid.so"
+cp "$(library amd64)" "$work/amd64/libhwid.so"
+
+# A jar whose folders hold each other's library.
+"$HWID_CMAKE" -DJAR_TOOL="$(java_home amd64)/bin/jar" -DCLASSES_JAR="$classes_jar" \
+    -DOUTPUT="$work/swapped.jar" -DVERSION="$HWID_VERSION" \
+    "-DLIBRARIES=linux-x86=$work/amd64/libhwid.so;linux-x86_64=$work/i386/libhwid.so" \
+    -P "$HWID_SOURCE_DIR/cmake/HwidAssembleJar.cmake"
+
+# A library that asks for glibc 9: what an old system says of a new library.
+mkdir "$work/new-glibc"
+perl -0777 -pe 's/GLIBC_2\.([0-9])/GLIBC_9.$1/g' "$(library amd64)" >"$work/new-glibc/libhwid.so"
+grep -q 'GLIBC_9\.' "$work/new-glibc/libhwid.so" || fail "the glibc fixture holds no patched version"
+
+wrong_class_hint_32="[hint: the library was built for another word size than this 32-bit JVM"
+wrong_class_hint_64="[hint: the library was built for another word size than this 64-bit JVM"
+# name | JVM | class path | Java options | what the message must say (separated by ;;)
+cases=(
+    "64-bit library for the 32-bit JVM|i386|$classes_jar|-Dorg.hwid.hid.library.path=$work/amd64/libhwid.so -Djava.library.path=$work/amd64|1. -Dorg.hwid.hid.library.path=$work/amd64/libhwid.so: ;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32;;2. System.loadLibrary(\"hwid\"): $work/amd64/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86/libhwid.so"
+    "32-bit library for the 64-bit JVM|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/i386/libhwid.so -Djava.library.path=$work/i386|wrong ELF class: ELFCLASS32;;$wrong_class_hint_64;;2. System.loadLibrary(\"hwid\"): $work/i386/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86_64/libhwid.so"
+    "jar with the 64-bit library as linux-x86|i386|$work/swapped.jar|-Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path: not set;;3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32"
+    "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64"
+    "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]"
+    "missing org.hwid.hid.tmpdir|amd64|$HWID_RELEASE_JAR|-Dorg.hwid.hid.tmpdir=$work/none -Djava.library.path=$work/empty|3. the library inside the jar: cannot copy /org/hwid/hid/native/linux-x86_64/libhwid.so to a private directory under $work/none: java.nio.file.NoSuchFileException: $work/none;;(set -Dorg.hwid.hid.tmpdir to a writable directory)"
+    "missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name arch classpath options wanted <<<"$entry"
+    # shellcheck disable=SC2086 # the options are split on purpose
+    if output=$(check "$arch" "$classpath" -Djava.io.tmpdir="$work/tmp" $options -- identity); then
+        fail "$name: loaded, but should not have:"$'\n'"$output"
+        continue
+    fi
+    IFS=$'\x1f' read -r -a wanted_parts <<<"${wanted//;;/$'\x1f'}"
+    expect_contains "$name" "$output" "error: hwid: cannot load native library libhwid.so (os.name=Linux, os.arch=" \
+        "  1. " "  2. " "  3. " "${wanted_parts[@]}"
+    ! grep -qF "  4. " <<<"$output" || fail "$name: more than three ways listed:"$'\n'"$output"
+done
+expect_empty_dir "nothing extracted" "$work/tmp"
+finish

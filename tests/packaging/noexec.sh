@@ -1,0 +1,41 @@
+#!/bin/bash
+# A temporary directory on a file system mounted noexec (a tmpfs in a private
+# mount namespace): extraction fails with the noexec hint and leaves nothing
+# behind; org.hwid.hid.tmpdir naming a good directory then works, with
+# java.io.tmpdir still on the noexec file system.
+#
+# Usage: fixture.sh noexec.sh
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+hwid_require_root "mounts a tmpfs in a private mount namespace"
+hwid_require_command unshare "Debian package util-linux"
+
+if [ "${HWID_NOEXEC_INSIDE:-}" != yes ]; then
+    HWID_NOEXEC_INSIDE=yes exec unshare --mount --propagation private -- "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir "$work/noexec" "$work/good" "$work/empty"
+mount -t tmpfs -o noexec,mode=1777 hwid-noexec "$work/noexec"
+
+for arch in i386 amd64; do
+    options=(-Djava.io.tmpdir="$work/noexec" -Djava.library.path="$work/empty")
+    if output=$(check "$arch" "$HWID_RELEASE_JAR" "${options[@]}" -- identity); then
+        fail "$arch: loaded from a noexec directory:"$'\n'"$output"
+    else
+        expect_contains "$arch, noexec" "$output" "3. the library inside the jar, copied to $work/noexec/hwid-" \
+            "failed to map segment from shared object" \
+            "[hint: $work/noexec is probably on a file system mounted noexec; set -Dorg.hwid.hid.tmpdir to a directory where programs may run]"
+    fi
+    expect_empty_dir "$arch, noexec" "$work/noexec"
+
+    output=$(check "$arch" "$HWID_RELEASE_JAR" "${options[@]}" -Dorg.hwid.hid.tmpdir="$work/good" -- identity) \
+        || fail "$arch: org.hwid.hid.tmpdir=$work/good did not help:"$'\n'"$output"
+    expect_record "$arch, org.hwid.hid.tmpdir" "$output"
+    [[ "$(mapped_libraries "$output")" == "$work/good/hwid-"*"/libhwid.so (deleted)" ]] \
+        || fail "$arch: not loaded from $work/good:"$'\n'"$output"
+    expect_empty_dir "$arch, org.hwid.hid.tmpdir" "$work/good"
+done
+finish

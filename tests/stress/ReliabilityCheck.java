@@ -1,0 +1,255 @@
+import java.io.FileInputStream;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.TreeMap;
+import java.util.TreeSet;
+import java.util.concurrent.CyclicBarrier;
+import java.util.concurrent.atomic.AtomicReference;
+import java.util.regex.Pattern;
+import java.util.stream.Stream;
+
+import org.hwid.hid.HidUtil;
+
+/**
+ * Drives HidUtil.getCryptedHid() under load and faults and checks every
+ * answer: upper-case hexadecimal, and once unscrambled with -Dhwid.key a
+ * well-formed identity record.
+ *
+ * <pre>
+ *   identity [CALLS]         CALLS calls (1 by default), all alike
+ *   threads THREADS CALLS    THREADS threads, CALLS calls each, every answer identical;
+ *                            open descriptors and resident memory sampled in rounds
+ *   watch SECONDS            calls for SECONDS while something changes the interfaces;
+ *                            MAC entries must be an in-order subset of -Dhwid.known.macs
+ *   exhausted                every descriptor in use: the record is empty; afterwards
+ *                            the normal record is back and no descriptor is left over
+ * </pre>
+ *
+ * Where -Dhwid.expected.record is given, identity, threads and exhausted
+ * also require the normal record to be exactly that.
+ *
+ * Exits 0 when every check held, 1 otherwise (the reason on stderr).
+ */
+public final class ReliabilityCheck {
+
+    private static final Pattern RECORD = Pattern.compile(
+            "MAC: (?:[0-9A-F]{12};){0,4}HDD: (?:[^;\\x00]{0,20};){0,6}", Pattern.DOTALL);
+    private static final int ROUNDS = 5;
+    private static final long RSS_GROWTH_LIMIT_KB = 4 * 1024;
+
+    private static byte[] key;
+
+    public static void main(String[] args) throws Exception {
+        key = System.getProperty("hwid.key", "").getBytes(StandardCharsets.ISO_8859_1);
+        if (key.length == 0)
+            fail("-Dhwid.key is not set");
+        String mode = args.length > 0 ? args[0] : "";
+        switch (mode) {
+            case "identity": identity(args.length > 1 ? Integer.parseInt(args[1]) : 1); break;
+            case "threads": threads(Integer.parseInt(args[1]), Integer.parseInt(args[2])); break;
+            case "watch": watch(Integer.parseInt(args[1])); break;
+            case "exhausted": exhausted(); break;
+            default: fail("usage: ReliabilityCheck identity [CALLS]|threads N CALLS|watch SECONDS|exhausted");
+        }
+    }
+
+    private static void identity(int calls) {
+        byte[] first = HidUtil.getCryptedHid();
+        String record = checkedRecord(first);
+        checkExpected(record);
+        for (int i = 1; i < calls; ++i) {
+            byte[] answer = HidUtil.getCryptedHid();
+            if (!Arrays.equals(answer, first))
+                fail("call " + (i + 1) + " gave '" + checkedRecord(answer) + "', the first '" + record + "'");
+        }
+        System.out.println("record: " + record);
+    }
+
+    private static void checkExpected(String record) {
+        String expected = System.getProperty("hwid.expected.record");
+        if (expected != null && !expected.equals(record))
+            fail("record '" + record + "', expected '" + expected + "'");
+    }
+
+    private static void threads(int threadCount, int calls) throws Exception {
+        final byte[] reference = HidUtil.getCryptedHid();
+        checkExpected(checkedRecord(reference));
+        // The first look at /proc starts up the JDK's NIO, which keeps a
+        // socket pair of its own from then on.
+        openDescriptors();
+        residentKb();
+        final AtomicReference<String> mismatch = new AtomicReference<>();
+        final List<Map<String, String>> descriptors = new ArrayList<>();
+        final long[] resident = new long[ROUNDS];
+        final CyclicBarrier roundEnd = new CyclicBarrier(threadCount, () -> {
+            descriptors.add(openDescriptors());
+            resident[descriptors.size() - 1] = residentKb();
+        });
+        final int callsPerRound = calls / ROUNDS;
+        List<Thread> workers = new ArrayList<>();
+        for (int t = 0; t < threadCount; ++t) {
+            Thread worker = new Thread(() -> {
+                try {
+                    for (int round = 0; round < ROUNDS; ++round) {
+                        for (int i = 0; i < callsPerRound; ++i) {
+                            byte[] answer = HidUtil.getCryptedHid();
+                            if (!Arrays.equals(answer, reference))
+                                mismatch.compareAndSet(null, new String(answer, StandardCharsets.ISO_8859_1));
+                        }
+                        roundEnd.await();
+                    }
+                } catch (Exception e) {
+                    mismatch.compareAndSet(null, e.toString());
+                }
+            });
+            workers.add(worker);
+            worker.start();
+        }
+        for (Thread worker : workers)
+            worker.join();
+        if (mismatch.get() != null)
+            fail("an answer differed from the first one: " + mismatch.get());
+        for (int round = 0; round < ROUNDS; ++round)
+            System.out.printf("after %d calls: %d open descriptors, %d kB resident%n",
+                    (long) (round + 1) * callsPerRound * threadCount, descriptors.get(round).size(),
+                    resident[round]);
+        // The first round warms up the JIT and the heap; from then on nothing
+        // of ours may stay open or grow. The JVM itself opens its module image
+        // again when it pleases, so its own files do not count.
+        String javaHome = System.getProperty("java.home");
+        for (int round = 1; round < ROUNDS; ++round) {
+            for (Map.Entry<String, String> open : descriptors.get(round).entrySet()) {
+                if (!open.getValue().equals(descriptors.get(0).get(open.getKey()))
+                        && !open.getValue().startsWith(javaHome))
+                    fail("descriptor " + open.getKey() + " -> " + open.getValue() + " opened during round "
+                            + (round + 1) + " and still open");
+            }
+        }
+        long growth = resident[ROUNDS - 1] - resident[0];
+        if (growth > RSS_GROWTH_LIMIT_KB)
+            fail("resident memory grew by " + growth + " kB after the first round");
+        System.out.printf("%d threads x %d calls: all answers identical, no descriptor of ours left open,"
+                + " resident growth %d kB after the first round%n", threadCount, callsPerRound * ROUNDS, growth);
+    }
+
+    private static void watch(int seconds) {
+        String[] known = System.getProperty("hwid.known.macs", "").split(",");
+        long calls = 0;
+        Set<String> seen = new TreeSet<>();
+        long end = System.nanoTime() + seconds * 1_000_000_000L;
+        while (System.nanoTime() < end) {
+            String record = checkedRecord(HidUtil.getCryptedHid());
+            String macs = record.substring("MAC: ".length(), record.indexOf("HDD: "));
+            int next = 0;
+            for (String entry : macs.split(";")) {
+                if (entry.isEmpty())
+                    continue;
+                while (next < known.length && !known[next].equals(entry))
+                    ++next;
+                if (next == known.length)
+                    fail("MAC entry " + entry + " out of order or unknown in '" + record + "'");
+                ++next;
+            }
+            seen.add(macs);
+            ++calls;
+        }
+        System.out.println(calls + " calls in " + seconds + " s, all well-formed; MAC lists seen: " + seen);
+        if (seen.size() < 2)
+            fail("the interfaces never changed during the run: the test saw nothing move");
+    }
+
+    private static void exhausted() throws IOException {
+        String normal = checkedRecord(HidUtil.getCryptedHid());
+        checkExpected(normal);
+        Map<String, String> before = openDescriptors();
+        List<FileInputStream> held = new ArrayList<>();
+        try {
+            for (;;)
+                held.add(new FileInputStream("/dev/null"));
+        } catch (IOException e) {
+            if (!e.getMessage().contains("Too many open files"))
+                throw e;
+        }
+        String starved;
+        try {
+            starved = checkedRecord(HidUtil.getCryptedHid());
+        } finally {
+            for (FileInputStream stream : held)
+                stream.close();
+        }
+        System.out.println(held.size() + " descriptors taken; record then: " + starved);
+        if (!starved.equals("MAC: HDD: "))
+            fail("with no descriptor free the record is '" + starved + "', expected 'MAC: HDD: '");
+        String after = checkedRecord(HidUtil.getCryptedHid());
+        if (!after.equals(normal))
+            fail("after the descriptors came back the record is '" + after + "', before it was '" + normal + "'");
+        Map<String, String> open = openDescriptors();
+        if (!open.equals(before))
+            fail("descriptors open before: " + before + ", after: " + open);
+        System.out.println("afterwards: record back to '" + after + "', " + open.size() + " descriptors as before");
+    }
+
+    /** The plain record behind an answer, after checking its form. */
+    private static String checkedRecord(byte[] answer) {
+        if (answer == null || answer.length % 2 != 0 || answer.length < 20 || answer.length > 376)
+            fail("answer length " + (answer == null ? "null" : answer.length) + " is impossible");
+        byte[] plain = new byte[answer.length / 2];
+        for (int i = 0; i < answer.length; i += 2)
+            plain[i / 2] = (byte) ((digit(answer[i]) << 4 | digit(answer[i + 1])) ^ key[(i / 2) % key.length]);
+        String record = new String(plain, StandardCharsets.ISO_8859_1);
+        if (!RECORD.matcher(record).matches())
+            fail("malformed record '" + record + "'");
+        return record;
+    }
+
+    private static int digit(byte b) {
+        if (b >= '0' && b <= '9')
+            return b - '0';
+        if (b >= 'A' && b <= 'F')
+            return b - 'A' + 10;
+        fail("answer byte " + b + " is not an upper-case hexadecimal digit");
+        return 0;
+    }
+
+    /** Open descriptors of this process, number to target, without the listing's own. */
+    private static Map<String, String> openDescriptors() {
+        Map<String, String> targets = new TreeMap<>();
+        try (Stream<Path> entries = Files.list(Paths.get("/proc/self/fd"))) {
+            entries.forEach(entry -> {
+                try {
+                    targets.put(entry.getFileName().toString(), Files.readSymbolicLink(entry).toString());
+                } catch (IOException e) {
+                    // Closed between listing and reading: the listing's own descriptor.
+                }
+            });
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+        targets.values().removeIf(target -> target.startsWith("/proc/") && target.endsWith("/fd"));
+        return targets;
+    }
+
+    private static long residentKb() {
+        try {
+            for (String line : Files.readAllLines(Paths.get("/proc/self/status")))
+                if (line.startsWith("VmRSS:"))
+                    return Long.parseLong(line.replaceAll("[^0-9]", ""));
+        } catch (IOException e) {
+            throw new IllegalStateException(e);
+        }
+        throw new IllegalStateException("no VmRSS in /proc/self/status");
+    }
+
+    private static void fail(String reason) {
+        System.err.println("FAIL: " + reason);
+        System.exit(1);
+    }
+}
