@@ -161,12 +161,7 @@ extern "C" JNIEXPORT jbyteArray JNICALL Java_org_hwid_hid_HidUtil_getCryptedHid(
     // Nothing may unwind into the JVM.
     try {
         const AnsiString Record = hwid::BuildIdentityRecord();
-        // EncodeKey's work, with the key read from the built-in literal:
-        // made into a string it would take memory from the heap on every
-        // call, as it is longer than a string holds inline.
-        AnsiString EncodeString(Record.size(), '\0');
-        XorWithRepeatedKey(Record.data(), Record.size(), HWID_SCRAMBLE_KEY, sizeof HWID_SCRAMBLE_KEY - 1,
-                           &EncodeString[0]);
+        const AnsiString EncodeString = EncodeKey(Record, HWID_SCRAMBLE_KEY);
         return ToJavaBytes(env, EncodeToHex(EncodeString));
     } catch (const std::bad_alloc&) {
         ThrowJava(env, "java/lang/OutOfMemoryError", "hwid: no memory for the identity record");

@@ -4,8 +4,6 @@
 #ifndef HWID_IDENTITY_RECORD_H
 #define HWID_IDENTITY_RECORD_H
 
-#include <cstring>
-
 #include "hwid.h"
 
 namespace hwid {
@@ -17,26 +15,6 @@ const char LinuxDeviceList[] = "/dev/hda;/dev/hdb;/dev/hdc;/dev/hdd;/dev/sda;/de
 // which the drive section takes 5 + 6 * (20 + 1).
 const unsigned MaxRecordLength = 188;
 const unsigned MaxDriveSectionLength = 131;
-
-// Calls Probe(Path, Position) for each path of LinuxDeviceList, in order,
-// with its position from 0: the words that WordsCount and ExtractWord find
-// between the ";" delimiters, read in place rather than from a fresh copy
-// of the list for every word. Each path fits a string's inline buffer, so
-// the walk takes no memory from the heap.
-template <typename DeviceProbe>
-void ForEachDevicePath(DeviceProbe Probe)
-{
-    Kestrin::AnsiString Path;
-    const char* Word = LinuxDeviceList;
-    for (int Position = 0;; ++Position) {
-        const char* End = std::strchr(Word, ';');
-        Path.assign(Word, End != nullptr ? static_cast<std::size_t>(End - Word) : std::strlen(Word));
-        Probe(Path, Position);
-        if (End == nullptr)
-            return;
-        Word = End + 1;
-    }
-}
 
 inline Kestrin::AnsiString BuildIdentityRecord()
 {
@@ -50,9 +28,13 @@ inline Kestrin::AnsiString BuildIdentityRecord()
 
     GetMacAddres(MacList);
 
-    ForEachDevicePath([&HddListList](const Kestrin::AnsiString& CurrentDevice, int Position) {
-        GetSerialNumberByDevice(CurrentDevice, Position, HddListList);
-    });
+    const Kestrin::AnsiString DeviceList(LinuxDeviceList);
+    Kestrin::AnsiStringUtils Util;
+    const int Count = Util.WordsCount(DeviceList, ";");
+    for (int i = 0; i < Count; ++i) {
+        const Kestrin::AnsiString CurrentDevice = Util.ExtractWord(DeviceList, i, ";");
+        GetSerialNumberByDevice(CurrentDevice, i, HddListList);
+    }
 
     // The drive section goes in whole, after every probe, so that the MAC
     // list always comes first.

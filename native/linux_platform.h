@@ -67,7 +67,7 @@ int GetMacAddres(Kestrin::AnsiString& MacList)
 int GetSerialNumberByDevice(const Kestrin::AnsiString& PhysicalDeviceName, int /*drive*/,
                             Kestrin::AnsiString& SnLists)
 {
-    const int Device = open(PhysicalDeviceName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int Device = open(PhysicalDeviceName.c_str(), O_RDONLY);
     if (Device < 0)
         return 0;
 

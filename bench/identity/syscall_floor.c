@@ -38,7 +38,7 @@ static int ProbeAll(void)
     }
     for (size_t i = 0; i < sizeof Drives / sizeof Drives[0]; ++i) {
         /* The same flags as the library's drive probe. */
-        const int Device = open(Drives[i], O_RDONLY | O_CLOEXEC);
+        const int Device = open(Drives[i], O_RDONLY);
         if (Device < 0)
             continue;
         struct hd_driveid Identity;
