@@ -13,44 +13,37 @@ void AppendHexByte(std::string& Out, unsigned char Byte)
     Out.push_back(HexDigits[Byte & 15]);
 }
 
+// Bytes in double quotes, with '"' and '\\' escaped by a backslash and
+// every byte outside printable ASCII as ByteEscape and two hex digits.
+std::string QuotedWith(const std::string& Bytes, const char* ByteEscape)
+{
+    std::string Result("\"");
+    for (char c : Bytes) {
+        const unsigned char Byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            Result.push_back('\\');
+            Result.push_back(c);
+        } else if (Byte < 0x20 || Byte >= 0x7F) {
+            Result.append(ByteEscape);
+            AppendHexByte(Result, Byte);
+        } else {
+            Result.push_back(c);
+        }
+    }
+    Result.push_back('"');
+    return Result;
+}
+
 }
 
 std::string Quote(const std::string& Bytes)
 {
-    std::string Result("\"");
-    for (char c : Bytes) {
-        const unsigned char Byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            Result.push_back('\\');
-            Result.push_back(c);
-        } else if (Byte < 0x20 || Byte >= 0x7F) {
-            Result.append("\\x");
-            AppendHexByte(Result, Byte);
-        } else {
-            Result.push_back(c);
-        }
-    }
-    Result.push_back('"');
-    return Result;
+    return QuotedWith(Bytes, "\\x");
 }
 
 std::string JsonString(const std::string& Bytes)
 {
-    std::string Result("\"");
-    for (char c : Bytes) {
-        const unsigned char Byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            Result.push_back('\\');
-            Result.push_back(c);
-        } else if (Byte < 0x20 || Byte >= 0x7F) {
-            Result.append("\\u00");
-            AppendHexByte(Result, Byte);
-        } else {
-            Result.push_back(c);
-        }
-    }
-    Result.push_back('"');
-    return Result;
+    return QuotedWith(Bytes, "\\u00");
 }
 
 std::string JsonStringArray(const std::vector<std::string>& Items)

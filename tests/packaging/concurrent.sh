@@ -8,10 +8,7 @@
 # Usage: fixture.sh concurrent.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+start_in_fixture
 mkdir "$work/tmp" "$work/empty"
 options=(-Djava.io.tmpdir="$work/tmp" -Djava.library.path="$work/empty")
 

@@ -7,10 +7,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+start_in_fixture
 mkdir "$work/tmp" "$work/empty"
 
 output=$(check "$arch" "$HWID_RELEASE_JAR" -Djava.io.tmpdir="$work/tmp" -Djava.library.path="$work/empty" \

@@ -13,6 +13,14 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Every test of this tier runs in the namespace fixture, whose expected
+# record it checks against; $work is its scratch directory, removed on exit.
+start_in_fixture() {
+    [ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
 # Exits with the verdict of the checks made so far.
 finish() {
     if [ "$failures" -gt 0 ]; then

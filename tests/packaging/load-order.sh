@@ -9,10 +9,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+start_in_fixture
 mkdir "$work/explicit" "$work/tmp"
 cp "$(library "$arch")" "$work/explicit/libhwid-copy.so"
 library_dir=$(build_dir "$arch")/native
