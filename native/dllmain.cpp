@@ -114,8 +114,7 @@ bool SendInfo(const AnsiString& P1)
 {
     for (AnsiString::size_type i = 0; i < P1.size(); ++i) {
         const unsigned char Byte = static_cast<unsigned char>(P1[i]);
-        std::cout.put(HexDigits[Byte >> 4]);
-        std::cout.put(HexDigits[Byte & 15]);
+        std::cout.write(hwid::hex::DigitPairs + 2 * Byte, 2);
     }
     flush();
     return true;

@@ -13,13 +13,8 @@
 
 #include <cstring>
 
+#include "hex_codec.h"
 #include "hwid.h"
-
-namespace {
-
-const char HexDigits[] = "0123456789ABCDEF";
-
-}
 
 int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList)
 {
@@ -39,11 +34,7 @@ int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList)
         // Six address bytes whatever the interface type: a device without
         // a hardware address reports zeros.
         char sMac[12 + 1];
-        for (int i = 0; i < 6; ++i) {
-            const unsigned char Byte = static_cast<unsigned char>(Request.ifr_hwaddr.sa_data[i]);
-            sMac[2 * i] = HexDigits[Byte >> 4];
-            sMac[2 * i + 1] = HexDigits[Byte & 15];
-        }
+        hwid::hex::EncodePortable(reinterpret_cast<const unsigned char*>(Request.ifr_hwaddr.sa_data), 6, sMac);
         sMac[12] = ';';
         MacList.append(sMac, sizeof sMac);
     }

@@ -89,6 +89,24 @@ std::string SelectKey(const CommandLine& Line)
     return HWID_SCRAMBLE_KEY;
 }
 
+bool StartCommand(const std::string& Command, const char* Usage, const std::vector<std::string>& Args,
+                  std::set<std::string> FlagNames, const std::set<std::string>& ValueNames,
+                  CommandLine& Line, int& Status)
+{
+    FlagNames.insert("--help");
+    const std::string Error = ParseCommandLine(Args, FlagNames, ValueNames, Line);
+    if (!Error.empty()) {
+        Status = ReportBadInput(Command, Error + " (see 'hwid " + Command + " --help')");
+        return false;
+    }
+    if (Line.Flags.count("--help") != 0) {
+        std::cout << Usage;
+        Status = ExitSuccess;
+        return false;
+    }
+    return true;
+}
+
 int ReportBadInput(const std::string& Command, const std::string& Reason)
 {
     std::cerr << "hwid " << Command << ": " << Reason << '\n';

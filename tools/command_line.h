@@ -23,6 +23,14 @@ std::string ParseCommandLine(const std::vector<std::string>& Args,
                              const std::set<std::string>& FlagNames,
                              const std::set<std::string>& ValueNames, CommandLine& Line);
 
+// Parses the arguments of Command: its flags and valued options besides
+// --help, which every command takes and which prints Usage. Returns true
+// when the command goes on with Line; otherwise Status is the exit status
+// to return (success after --help, bad input after a one-line report).
+bool StartCommand(const std::string& Command, const char* Usage, const std::vector<std::string>& Args,
+                  std::set<std::string> FlagNames, const std::set<std::string>& ValueNames,
+                  CommandLine& Line, int& Status);
+
 // Most input accepted from standard input: far more than the longest
 // identity, small enough that no input can exhaust memory or time.
 const std::string::size_type MaxInputBytes = 4096;

@@ -28,19 +28,15 @@ const char DecodeUsage[] =
 int RunDecode(const std::vector<std::string>& Args)
 {
     CommandLine Line;
-    std::string Error = ParseCommandLine(Args, { "--help", "--json" }, { "--key" }, Line);
-    if (!Error.empty())
-        return ReportBadInput("decode", Error + " (see 'hwid decode --help')");
-    if (Line.Flags.count("--help") != 0) {
-        std::cout << DecodeUsage;
-        return ExitSuccess;
-    }
+    int Status;
+    if (!StartCommand("decode", DecodeUsage, Args, { "--json" }, { "--key" }, Line, Status))
+        return Status;
     if (Line.Operands.size() > 1)
         return ReportBadInput("decode", "takes one identity, got "
                               + std::to_string(Line.Operands.size()) + " operands");
 
     std::string Hex;
-    Error = ReadIdentityText(Line.Operands.empty() ? "-" : Line.Operands[0], Hex);
+    std::string Error = ReadIdentityText(Line.Operands.empty() ? "-" : Line.Operands[0], Hex);
     IdentityRecord Record;
     if (Error.empty())
         Error = DecodeIdentity(Hex, SelectKey(Line), Record);

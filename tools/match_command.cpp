@@ -56,13 +56,9 @@ void PrintParts(const PartList& Parts, const char* Where)
 int RunMatch(const std::vector<std::string>& Args)
 {
     CommandLine Line;
-    std::string Error = ParseCommandLine(Args, { "--help" }, { "--key", "--require" }, Line);
-    if (!Error.empty())
-        return ReportBadInput("match", Error + " (see 'hwid match --help')");
-    if (Line.Flags.count("--help") != 0) {
-        std::cout << MatchUsage;
-        return ExitSuccess;
-    }
+    int Status;
+    if (!StartCommand("match", MatchUsage, Args, {}, { "--key", "--require" }, Line, Status))
+        return Status;
     if (Line.Operands.size() != 2)
         return ReportBadInput("match", "needs two identities, A and B, got "
                               + std::to_string(Line.Operands.size()));
@@ -78,7 +74,7 @@ int RunMatch(const std::vector<std::string>& Args)
     IdentityRecord Records[2];
     for (int i = 0; i < 2; ++i) {
         std::string Hex;
-        Error = ReadIdentityText(Line.Operands[i], Hex);
+        std::string Error = ReadIdentityText(Line.Operands[i], Hex);
         if (Error.empty())
             Error = DecodeIdentity(Hex, Key, Records[i]);
         if (!Error.empty())

@@ -61,13 +61,9 @@ std::string AnswersJson(const std::vector<ProbeAnswer>& Answers, const char* Val
 int RunProbe(const std::vector<std::string>& Args)
 {
     CommandLine Line;
-    const std::string Error = ParseCommandLine(Args, { "--help", "--json" }, {}, Line);
-    if (!Error.empty())
-        return ReportBadInput("probe", Error + " (see 'hwid probe --help')");
-    if (Line.Flags.count("--help") != 0) {
-        std::cout << ProbeUsage;
-        return ExitSuccess;
-    }
+    int Status;
+    if (!StartCommand("probe", ProbeUsage, Args, { "--json" }, {}, Line, Status))
+        return Status;
     if (!Line.Operands.empty())
         return ReportBadInput("probe", "takes no operands (see 'hwid probe --help')");
 

@@ -29,13 +29,9 @@ const char ShowUsage[] =
 int RunShow(const std::vector<std::string>& Args)
 {
     CommandLine Line;
-    const std::string Error = ParseCommandLine(Args, { "--help", "--record", "--json" }, {}, Line);
-    if (!Error.empty())
-        return ReportBadInput("show", Error + " (see 'hwid show --help')");
-    if (Line.Flags.count("--help") != 0) {
-        std::cout << ShowUsage;
-        return ExitSuccess;
-    }
+    int Status;
+    if (!StartCommand("show", ShowUsage, Args, { "--record", "--json" }, {}, Line, Status))
+        return Status;
     if (!Line.Operands.empty())
         return ReportBadInput("show", "takes no operands (see 'hwid show --help')");
     const bool Json = Line.Flags.count("--json") != 0;
