@@ -10,6 +10,7 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(HWID_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-i386)
 set(HWID_FOREIGN_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-amd64)
+set(HWID_DEBIAN_ARCH_SUFFIX :i386)
 
 # pkg-config (FindOpenSSL asks it first) must describe the i386 libraries.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)

@@ -19,7 +19,7 @@ cpu=${HWID_BENCH_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self
 rounds=${HWID_BENCH_ROUNDS:-5}
 load=$(cut -d' ' -f1 /proc/loadavg)
 results=()
-for preset in i686 x86_64; do
+for preset in dev-i686 dev-x86_64; do
     echo "== $preset" >&2
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)" --target codec_bench hwid_identity_bench >/dev/null

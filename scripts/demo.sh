@@ -1,7 +1,9 @@
 #!/bin/bash
 # Builds the i686 library and prints this machine's identity from the
-# 32-bit JVM, which loads the library from inside the jar. The scramble key
-# comes from the environment variable HWID_SCRAMBLE_KEY when it is set.
+# 32-bit JVM, which loads the library from inside the jar. It needs only a
+# compiler with multilib and the i386 JDK, and builds only the library and
+# the two jars it runs. The scramble key comes from the environment variable
+# HWID_SCRAMBLE_KEY when it is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

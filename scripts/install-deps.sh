@@ -8,8 +8,8 @@ set -euo pipefail
 
 purpose=${1:-test}
 
-demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}"
+demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless:i386)
+test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm

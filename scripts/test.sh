@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds both architectures and runs every test tier, then the release
-# workflow (the jar with both libraries, the .deb packages) and its packaging
-# tier. The scramble key comes from the environment variable
+# Builds both architectures with their test suites and runs every test tier,
+# then the release workflow (the jar with both libraries, the .deb packages)
+# and its packaging tier: one workflow preset each, configure, build and
+# test. The scramble key comes from the environment variable
 # HWID_SCRAMBLE_KEY when it is set. Under CI=true a tier that cannot run (not
 # root, a tool missing) fails instead of skipping.
 set -euo pipefail
@@ -10,18 +11,15 @@ cd "$root"
 
 scripts/install-deps.sh test
 
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 status=0
-# i686 first: the x86_64 build's vm tier runs the i686 build as well. The
-# sanitizer presets rerun the unit and namespace tiers under ASan and UBSan;
-# the fuzz preset runs each libFuzzer target for HWID_FUZZ_SECONDS.
-for preset in i686 x86_64 asan-i686 asan-x86_64 fuzz; do
+# dev-i686 first: the dev-x86_64 build's vm tier runs the i686 build as
+# well. The sanitizer presets rerun the unit and namespace tiers under ASan
+# and UBSan; the fuzz preset runs each libFuzzer target for
+# HWID_FUZZ_SECONDS.
+for preset in dev-i686 dev-x86_64 asan-i686 asan-x86_64 fuzz release; do
     echo "== $preset"
-    cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs" || status=1
+    cmake --workflow --preset "$preset" || status=1
 done
-echo "== release"
-cmake --workflow --preset release
-ctest --preset release -j "$jobs" || status=1
 exit $status

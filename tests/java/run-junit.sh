@@ -6,6 +6,5 @@ java=$1 junit=$2 classpath=$3 vectors=$4
 . "$HWID_TEST_LIB_DIR/require.sh"
 hwid_require_file "$junit" "Debian package junit5"
 hwid_require_file "$java" "a JDK of this architecture"
-[ -n "$classpath" ] || hwid_unmet "the test jar was not built: reconfigure with $junit present"
 exec "$java" -Dhwid.vectors="$vectors" -jar "$junit" --disable-banner --disable-ansi-colors --fail-if-no-tests \
     --details=tree --class-path "$classpath" --select-class org.hwid.hid.HidRecordTest

@@ -32,11 +32,22 @@ else
     expected=""
 fi
 
+# nobody runs copies of the scripts, jars and library, since the checkout
+# may lie where nobody cannot enter.
+. "$here/../lib/copy-for-others.sh"
+shared=$(mktemp -d)
+trap 'rm -rf "$shared"' EXIT
+here=$(cd "$here" && pwd)
+hwid_copy_for_others "$shared" "$here" "$(cd "$here/../lib" && pwd)" \
+    "$(readlink -f "$HWID_JAR")" "$(readlink -f "$CHECK_JAR")" "$(cd "$LIBRARY_DIR" && pwd)"
+HWID_JAR=$shared$(readlink -f "$HWID_JAR") CHECK_JAR=$shared$(readlink -f "$CHECK_JAR")
+LIBRARY_DIR=$shared$(cd "$LIBRARY_DIR" && pwd) here=$shared$here
 export JAVA HWID_JAR CHECK_JAR LIBRARY_DIR HWID_KEY here expected
 as_nobody=$(runuser -u nobody -- bash -c '
     . "$here/../lib/require.sh"
     . "$here/jvm-run.sh"
-    reliability_check ${expected:+"-Dhwid.expected.record=$expected"} ReliabilityCheck identity' 2>&1)
+    reliability_check ${expected:+"-Dhwid.expected.record=$expected"} ReliabilityCheck identity' 2>&1) \
+    || { echo "FAIL: as nobody the check failed:"; printf '%s\n' "$as_nobody"; exit 1; } >&2
 echo "as nobody: $as_nobody"
 if [ -n "$expected" ]; then
     # The whole output is that one line: no error, no warning.

@@ -85,6 +85,12 @@ unprivileged() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
 }
 
+# nobody runs copies in the guest's own /tmp: the checkout and its build
+# trees may lie where nobody cannot enter (a root user's home).
+. "$source_dir/tests/lib/copy-for-others.sh"
+for_others=$(mktemp -d)
+hwid_copy_for_others "$for_others" "$source_dir/tests/jvm" "$source_dir/tests/lib"
+
 status=0
 run() {
     local started=$SECONDS
@@ -101,7 +107,9 @@ for arch in x86_64 i686; do
     case "$stage" in
         probes)
             run "$drive_test" --gtest_filter='Root*'
-            run unprivileged "$drive_test" --gtest_filter='Unprivileged*'
+            hwid_copy_for_others "$for_others" "$drive_test" "$library_dir"
+            run unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
+                "$for_others$drive_test" --gtest_filter='Unprivileged*'
             run "$unit_tests"
             ;;
         jvm)
@@ -110,9 +118,12 @@ for arch in x86_64 i686; do
                     "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
                     "$scramble_key" "$mode"
             done
+            IFS=: read -ra jars <<<"$classpath"
+            hwid_copy_for_others "$for_others" "$library_dir" "${jars[@]}"
+            copied_classpath=$(printf "$for_others%s:" "${jars[@]}")
             run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
-                "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
-                "$scramble_key" identity
+                "$for_others$source_dir/tests/jvm/run-check.sh" "$java_home" "$for_others$library_dir" \
+                "${copied_classpath%:}" "$scramble_key" identity
             ;;
         *)
             echo "guest: unknown stage $stage"

@@ -1,0 +1,118 @@
+#!/bin/bash
+# Runs a command from a new clone of this checkout inside a fresh Debian 12
+# root, the way it runs on a new machine: the root holds the packages of
+# priority "required" plus git and ca-certificates, nothing that an earlier
+# run installed, and the clone lies in root's home (/root, mode 0700).
+#
+#   scripts/fresh-root.sh 'scripts/demo.sh && scripts/test.sh'
+#
+# Needs root. The root is bootstrapped with mmdebstrap (installed when
+# missing) from the apt sources this machine is configured with; the bare
+# bootstrap is cached as a tarball in HWID_FRESH_ROOT_CACHE (default
+# /var/cache/hwid-fresh-root) and unpacked anew for every run. The clone
+# holds the committed state of HEAD. The command runs in private mount and
+# PID namespaces: when it ends, fails or is interrupted, every process and
+# mount of the run goes with them, and the root is removed.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 'COMMAND'" >&2
+    exit 2
+fi
+command=$1
+if [ "$(id -u)" -ne 0 ]; then
+    echo "fresh-root: needs root (it bootstraps a Debian root and mounts /proc, /sys and /dev in it)" >&2
+    exit 2
+fi
+
+if ! command -v mmdebstrap >/dev/null; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+fi
+
+# The machine's apt sources, and its Acquire settings (a mirror that serves a
+# fixed snapshot needs Check-Valid-Until off, for instance), go into the root
+# as they stand, so that no mirror is named here.
+sources=()
+[ -s /etc/apt/sources.list ] && grep -q '^[[:space:]]*deb' /etc/apt/sources.list && sources+=(/etc/apt/sources.list)
+for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && sources+=("$file")
+done
+if [ ${#sources[@]} -eq 0 ]; then
+    echo "fresh-root: this machine has no apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d)" >&2
+    exit 1
+fi
+
+cache_dir=${HWID_FRESH_ROOT_CACHE:-/var/cache/hwid-fresh-root}
+mkdir -p "$cache_dir"
+work=$(mktemp -d /var/tmp/hwid-fresh-root.XXXXXX)
+namespace_pid=
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    if [ -n "$namespace_pid" ]; then
+        # unshare --kill-child takes the whole PID namespace with it.
+        kill "$namespace_pid" 2>/dev/null || true
+        wait "$namespace_pid" 2>/dev/null || true
+    fi
+    # The mounts lived in the run's own mount namespace, so nothing is
+    # mounted below the root here.
+    rm -rf --one-file-system "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+apt-config dump Acquire >"$work/acquire.conf"
+cache_key=$(cat "${sources[@]}" "$work/acquire.conf" | sha256sum | cut -c1-16)
+tarball=$cache_dir/bookworm-minbase-$cache_key.tar
+if [ ! -s "$tarball" ]; then
+    echo "fresh-root: bootstrapping Debian 12 (bookworm, priority required, git, ca-certificates)"
+    mmdebstrap --quiet --variant=minbase --include=git,ca-certificates \
+        --aptopt="$work/acquire.conf" bookworm "$work/bootstrap.tar" "${sources[@]}"
+    mv "$work/bootstrap.tar" "$tarball"
+fi
+
+root=$work/root
+mkdir "$root"
+tar -C "$root" -xf "$tarball"
+git clone --quiet --no-hardlinks "$source_dir" "$root/root/hwid"
+chmod 0700 "$root/root"
+# Name resolution for apt inside the root: the machine's own file, mounted
+# over an empty one rather than copied.
+: >"$root/etc/resolv.conf"
+
+# What the command sees of this environment: CI, the project's own settings
+# (HWID_*) and a proxy, if one is set.
+passed=(HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM="${TERM:-dumb}"
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+while IFS= read -r name; do
+    passed+=("$name=${!name}")
+done < <(compgen -e | grep -E '^(CI|HWID_[A-Z0-9_]+|https?_proxy|no_proxy|HTTPS?_PROXY|NO_PROXY)$' \
+    | grep -v '^HWID_FRESH_ROOT_CACHE$' || true)
+
+inside='
+set -e
+root=$1; shift
+# A plain directory as "/" makes unshare -m inside refuse to change the
+# propagation of the root: give it a mount of its own.
+mount --bind "$root" "$root"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs -o mode=0755 tmpfs "$root/run"
+mount --bind -o ro /etc/resolv.conf "$root/etc/resolv.conf"
+exec chroot "$root" /usr/bin/env -i "$@"
+'
+echo "fresh-root: running in a fresh root: $command"
+unshare --mount --propagation private --pid --fork --kill-child -- \
+    bash -c "$inside" fresh-root "$root" "${passed[@]}" \
+    /bin/bash -c 'cd /root/hwid && eval "$1"' fresh-root "$command" </dev/null &
+namespace_pid=$!
+status=0
+wait "$namespace_pid" || status=$?
+namespace_pid=
+exit "$status"

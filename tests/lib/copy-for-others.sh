@@ -1,0 +1,17 @@
+# Steps that run as another user (nobody) cannot enter a checkout under a
+# private home such as /root (mode 0700), nor load the libraries of a build
+# tree there. Source this file; hwid_copy_for_others DIR PATH... copies each
+# file or directory (an absolute path) under its own path into DIR, a new
+# directory that the caller made and removes, and makes the copy readable to
+# every user. The step then runs DIR's copies: "$DIR$path".
+hwid_copy_for_others() {
+    local dir=$1 path
+    shift
+    for path; do
+        case "$path" in
+            /*) cp -a --parents "$path" "$dir" ;;
+            *) echo "hwid_copy_for_others: not an absolute path: $path" >&2; return 1 ;;
+        esac
+    done
+    chmod -R a+rX "$dir"
+}
