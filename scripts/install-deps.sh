@@ -9,7 +9,9 @@ set -euo pipefail
 purpose=${1:-test}
 
 demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless:i386)
-test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless
+# A package of both architectures is named with its architecture: without
+# one, dpkg-query answers for whichever half is installed.
+test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm
@@ -18,7 +20,7 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless
     valgrind libc6-dbg:i386                          # valgrind
     libasan8 libubsan1 lib32asan8 lib32ubsan1        # asan presets
     clang-14 libclang-rt-14-dev                      # fuzz preset
-    libbenchmark-dev libbenchmark-dev:i386 libboost-dev libssl-dev libssl-dev:i386  # bench
+    libbenchmark-dev:amd64 libbenchmark-dev:i386 libboost-dev libssl-dev:amd64 libssl-dev:i386  # bench
 )
 
 case "$purpose" in
