@@ -9,7 +9,7 @@ hwid_copy_for_others() {
     shift
     for path; do
         case "$path" in
-            /*) cp -a --parents "$path" "$dir" ;;
+            /*) mkdir -p "$dir${path%/*}" && cp -a "$path" "$dir${path%/*}/" ;;
             *) echo "hwid_copy_for_others: not an absolute path: $path" >&2; return 1 ;;
         esac
     done
