@@ -183,10 +183,34 @@ for round in 1 2 3 4 5 6 7 8; do
 done
 
 # --- output that cannot be written -------------------------------------------
-"$hwid" decode --key $K "$FOUR" >/dev/full 2>"$work/err"
-status=$?
-[ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
-    || fail "decode to /dev/full: status $status, $(cat "$work/err")"
+# File descriptor 8: a pipe without a reader, so that every write fails with
+# EPIPE at once. The fifo's write end is opened while a descriptor for both
+# ends holds it open, and that one is closed. File descriptor 9: a full disk.
+mkfifo "$work/fifo"
+exec 7<>"$work/fifo" 8>"$work/fifo" 7<&- 9>/dev/full
+
+# cannot_write FD ARGS...: with standard output on FD, hwid ARGS exits 3 with
+# the one line that says so.
+cannot_write() {
+    local fd=$1; shift
+    "$hwid" "$@" >&"$fd" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
+        || fail "hwid $* to descriptor $fd: status $status, $(cat "$work/err")"
+}
+for fd in 8 9; do
+    cannot_write $fd decode --key $K "$FOUR"
+    cannot_write $fd decode --json --key $K "$LONGEST"
+    cannot_write $fd --help
+    cannot_write $fd --version
+    cannot_write $fd match --help
+    cannot_write $fd match --key $K "$FOUR" "$LONGEST"
+    cannot_write $fd match --key $K "$LONGEST" "$FOUR"
+    cannot_write $fd show
+    cannot_write $fd show --json
+    cannot_write $fd probe
+done
+exec 8>&- 9>&-
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all command checks passed"
