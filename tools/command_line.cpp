@@ -44,7 +44,7 @@ std::string ParseCommandLine(const std::vector<std::string>& Args,
         } else if (FlagNames.count(Arg) != 0) {
             Line.Flags.insert(Arg);
         } else {
-            return "unknown option " + Quote(Arg);
+            return "unknown option " + QuoteInput(Arg);
         }
     }
     return std::string();

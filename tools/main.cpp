@@ -1,6 +1,7 @@
 // hwid: the vendor's side of libhwid's machine identity. Shows this
 // machine's identity, decodes and compares identities, and explains which
 // interfaces and drives answer.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -62,6 +63,10 @@ int Dispatch(const std::vector<std::string>& Args)
 
 int main(int argc, char** argv)
 {
+    // Output to a pipe whose reader has gone must end in exit status 3 like
+    // any output that cannot be written, not in death by SIGPIPE; with the
+    // signal ignored, the write fails with EPIPE and the stream goes bad.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const int Status = Dispatch(std::vector<std::string>(argv + 1, argv + argc));
         std::cout.flush();

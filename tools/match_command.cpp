@@ -68,7 +68,8 @@ int RunMatch(const std::vector<std::string>& Args)
     MatchPolicy Policy = MatchPolicy::Most;
     const std::map<std::string, std::string>::const_iterator Require = Line.Values.find("--require");
     if (Require != Line.Values.end() && !ParseMatchPolicy(Require->second, Policy))
-        return ReportBadInput("match", "--require takes any, most or all, not " + Quote(Require->second));
+        return ReportBadInput("match", "--require takes any, most or all, not "
+                              + QuoteInput(Require->second));
 
     const std::string Key = SelectKey(Line);
     IdentityRecord Records[2];

@@ -41,6 +41,14 @@ std::string Quote(const std::string& Bytes)
     return QuotedWith(Bytes, "\\x");
 }
 
+std::string QuoteInput(const std::string& Bytes)
+{
+    if (Bytes.size() <= MaxQuotedInputBytes)
+        return Quote(Bytes);
+    return Quote(Bytes.substr(0, MaxQuotedInputBytes)) + "... (" + std::to_string(Bytes.size())
+        + " bytes)";
+}
+
 std::string JsonString(const std::string& Bytes)
 {
     return QuotedWith(Bytes, "\\u00");

@@ -14,6 +14,14 @@ namespace hwid {
 // "..." with \" and \\ escaped and every byte outside printable ASCII as \xNN.
 std::string Quote(const std::string& Bytes);
 
+// Most bytes of input that an error line quotes: enough to recognise the
+// value, while a hostile one of any length still makes one short line.
+const std::string::size_type MaxQuotedInputBytes = 64;
+
+// Quote(Bytes), or for longer input the quoted first MaxQuotedInputBytes
+// bytes followed by "... (N bytes)", for echoing input on an error line.
+std::string QuoteInput(const std::string& Bytes);
+
 // A JSON string; each byte stands for the code point of the same value
 // (ISO 8859-1), as Java reads the serials.
 std::string JsonString(const std::string& Bytes);

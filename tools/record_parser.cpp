@@ -83,14 +83,32 @@ std::string ParseDriveList(const std::string& Plain, std::string::size_type Star
     typedef std::pair<std::string::size_type, std::string::size_type> Piece; // start, length
     std::vector<Piece> Pieces;
     std::string::size_type PieceStart = Start;
+    // Packing as many pieces into each entry as fit reaches farther into the
+    // list than any other grouping, so the first byte this packing cannot
+    // place in six entries is the first byte that no grouping can hold: the
+    // byte a misfit names. EntryStart is where the entry being packed starts,
+    // Packed the number of entries before it.
+    std::string::size_type EntryStart = Start;
+    std::string::size_type Packed = 0;
     for (std::string::size_type i = Start; i < Plain.size(); ++i) {
         if (Plain[i] == '\0')
             return Misfit(i, "drive list");
+        if (i - EntryStart == MaxSerialLength && Plain[i] != ';') {
+            // A 21st byte: the entry ends at the last ";" before it.
+            if (PieceStart == EntryStart)
+                return Misfit(i, "drive list"); // no serial has a 21st byte
+            EntryStart = PieceStart;
+            ++Packed;
+        }
+        if (Packed == MaxDriveEntries)
+            return Misfit(i, "drive list"); // a seventh entry
         if (Plain[i] == ';') {
             Pieces.push_back(Piece(PieceStart, i - PieceStart));
             PieceStart = i + 1;
-        } else if (i - PieceStart == MaxSerialLength) {
-            return Misfit(i, "drive list"); // no serial has a 21st byte
+            if (i - EntryStart == MaxSerialLength) {
+                EntryStart = i + 1;
+                ++Packed;
+            }
         }
     }
     if (PieceStart < Plain.size())
@@ -114,8 +132,7 @@ std::string ParseDriveList(const std::string& Plain, std::string::size_type Star
             Ways[i][e] = Total < 2 ? Total : 2;
         }
     }
-    if (Ways[0][0] == 0)
-        return Misfit(Pieces[MaxDriveEntries].first, "drive list"); // a seventh entry
+    // The packing above is one grouping, so Ways[0][0] is at least 1.
     if (Ways[0][0] > 1)
         return "ambiguous drive list: its entries can be split at \";\" in more than one way"
                " (a serial holds \";\")";

@@ -27,6 +27,12 @@ for v in NONE FOUR ONE_ONE LONGEST OTHER AMBIGUOUS; do
 done
 BAD_KEY="bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit"
 TOO_MUCH="too long: more than 4096 bytes of input, but an identity has at most 376 hexadecimal digits"
+# repeat TEXT N: TEXT N times over.
+repeat() { local i; for ((i = 0; i < $2; i++)); do printf '%s' "$1"; done; }
+# A hostile value near the kernel's limit for one argument (128 KiB), and how
+# an error line quotes it: the first 64 bytes and the length.
+HOSTILE=$(head -c 131000 /dev/zero | tr '\0' '\377')
+HOSTILE_QUOTED="\"$(repeat '\xFF' 64)\"... (131000 bytes)"
 
 stdin=/dev/null   # standard input of the next row
 
@@ -105,6 +111,10 @@ fails 2 "hwid decode: empty input: an identity is hexadecimal text" decode --key
 fails 2 "hwid decode: empty input: an identity is hexadecimal text" decode --key $K
 fails 2 "hwid decode: unknown option \"--bogus\" (see 'hwid decode --help')" decode --bogus
 fails 2 "hwid decode: option --key needs a value (see 'hwid decode --help')" decode "$FOUR" --key
+fails 2 "hwid decode: unknown option \"---$(repeat '\xFF' 61)\"... (131003 bytes) (see 'hwid decode --help')" decode "---$HOSTILE"
+fails 2 "hwid decode: unknown option \"--bogus=$(repeat '\xFF' 56)\"... (131008 bytes) (see 'hwid decode --help')" decode "--bogus=$HOSTILE"
+fails 2 "hwid decode: unknown option \"--$(repeat A 62)\" (see 'hwid decode --help')" decode "--$(repeat A 62)"
+fails 2 "hwid decode: unknown option \"--$(repeat A 62)\"... (65 bytes) (see 'hwid decode --help')" decode "--$(repeat A 63)"
 fails 2 "hwid decode: takes one identity, got 2 operands" decode "$FOUR" "$FOUR"
 
 succeeds 0 "match: 4 of 4 parts of A are in B; --require most needs more than half" match --key $K "$FOUR" "$LONGEST"
@@ -121,6 +131,7 @@ succeeds 0 "match: 4 of 4 parts of A are in B; --require most needs more than ha
 fails 2 "hwid match: B: odd length: 3 hexadecimal digits, but every byte takes two" match --key $K "$FOUR" ABC
 fails 2 "hwid match: A: does not decode to an identity record: wrong key?" match --key $K2 "$FOUR" "$OTHER"
 fails 2 "hwid match: --require takes any, most or all, not \"half\"" match --require half "$FOUR" "$FOUR"
+fails 2 "hwid match: --require takes any, most or all, not $HOSTILE_QUOTED" match --require "$HOSTILE" "$FOUR" "$FOUR"
 fails 2 "hwid match: needs two identities, A and B, got 1" match "$FOUR"
 fails 2 "hwid match: only one of A and B can come from standard input" match - -
 
@@ -172,10 +183,34 @@ for round in 1 2 3 4 5 6 7 8; do
 done
 
 # --- output that cannot be written -------------------------------------------
-"$hwid" decode --key $K "$FOUR" >/dev/full 2>"$work/err"
-status=$?
-[ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
-    || fail "decode to /dev/full: status $status, $(cat "$work/err")"
+# File descriptor 8: a pipe without a reader, so that every write fails with
+# EPIPE at once. The fifo's write end is opened while a descriptor for both
+# ends holds it open, and that one is closed. File descriptor 9: a full disk.
+mkfifo "$work/fifo"
+exec 7<>"$work/fifo" 8>"$work/fifo" 7<&- 9>/dev/full
+
+# cannot_write FD ARGS...: with standard output on FD, hwid ARGS exits 3 with
+# the one line that says so.
+cannot_write() {
+    local fd=$1; shift
+    "$hwid" "$@" >&"$fd" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
+        || fail "hwid $* to descriptor $fd: status $status, $(cat "$work/err")"
+}
+for fd in 8 9; do
+    cannot_write $fd decode --key $K "$FOUR"
+    cannot_write $fd decode --json --key $K "$LONGEST"
+    cannot_write $fd --help
+    cannot_write $fd --version
+    cannot_write $fd match --help
+    cannot_write $fd match --key $K "$FOUR" "$LONGEST"
+    cannot_write $fd match --key $K "$LONGEST" "$FOUR"
+    cannot_write $fd show
+    cannot_write $fd show --json
+    cannot_write $fd probe
+done
+exec 8>&- 9>&-
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all command checks passed"

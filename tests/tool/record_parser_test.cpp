@@ -106,11 +106,54 @@ TEST(RecordParser, DriveListsOfSeparatorsOnly)
     EXPECT_EQ(hwid::ParseRecord("MAC: HDD: " + std::string(126, ';'), Record), "");
     EXPECT_EQ(Record.Serials, std::vector<std::string>(6, std::string(20, ';')));
 
+    // The 127th ";" (record byte 137) is the first that six entries cannot hold.
     for (int Count = 127; Count <= 178; ++Count)
         EXPECT_EQ(hwid::ParseRecord("MAC: HDD: " + std::string(Count, ';'), Record),
-                  "does not decode to an identity record: record byte 17 does not fit the drive list"
+                  "does not decode to an identity record: record byte 137 does not fit the drive list"
                   " (wrong key?)")
             << Count;
+}
+
+std::string Repeated(const std::string& Text, int Count)
+{
+    std::string Result;
+    for (int i = 0; i < Count; ++i)
+        Result += Text;
+    return Result;
+}
+
+// A misfit names the first record byte that no grouping of the drive list
+// can hold, whatever comes after it.
+TEST(RecordParser, MisfitNamesTheFirstByteNoGroupingHolds)
+{
+    const std::string Six = "MAC: HDD: " + Repeated("ABCDEFGHIJ;", 6); // bytes 11 to 76
+    const std::string Full = "MAC: HDD: " + std::string(126, ';');     // bytes 11 to 136
+    const struct {
+        std::string Record;
+        int Byte;
+    } Cases[] = {
+        // The sixth serial may take the seventh piece's first nine bytes
+        // ("ABCDEFGHIJ;KLMNOPQRS"), not the tenth.
+        { Six + "KLMNOPQRSTUVWXYZ;", 86 },
+        { Six + "KLMNOPQRS", 0 },
+        { Six + "KLMNOPQRST", 86 },
+        // A sixth serial of 20 bytes leaves no room for any byte after its ";".
+        { "MAC: HDD: " + Repeated("ABCDEFGHIJKLMNOPQRST;", 6) + "U", 137 },
+        { Full + std::string(21, 'A') + ';', 137 },
+        { Full + 'A' + std::string(1, '\0') + ';', 137 },
+        { "MAC: HDD: " + Repeated("ABCDEFGHIJ;", 5) + "ABCDEFGHIJKLMNOPQRSTU;", 86 },
+        { "MAC: HDD: AB;" + std::string(1, '\0') + std::string(30, 'A') + ';', 14 },
+        { "MAC: HDD: AB;" + std::string(30, 'A') + std::string(1, '\0') + ';', 34 },
+    };
+    for (const auto& Case : Cases) {
+        hwid::IdentityRecord Record;
+        const std::string Expected = Case.Byte == 0
+            ? "truncated: the record ends after " + std::to_string(Case.Record.size())
+                + " bytes, inside the drive list"
+            : "does not decode to an identity record: record byte " + std::to_string(Case.Byte)
+                + " does not fit the drive list (wrong key?)";
+        EXPECT_EQ(hwid::ParseRecord(Case.Record, Record), Expected) << Case.Record;
+    }
 }
 
 }

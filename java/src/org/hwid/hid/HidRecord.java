@@ -285,15 +285,35 @@ public final class HidRecord {
     private static List<String> parseDriveList(byte[] plain, int start) {
         List<int[]> pieces = new ArrayList<int[]>(); // start, length
         int pieceStart = start;
+        // Packing as many pieces into each entry as fit reaches farther into
+        // the list than any other grouping, so the first byte this packing
+        // cannot place in six entries is the first byte that no grouping can
+        // hold: the byte a misfit names. entryStart is where the entry being
+        // packed starts, packed the number of entries before it.
+        int entryStart = start;
+        int packed = 0;
         for (int i = start; i < plain.length; i++) {
             if (plain[i] == 0) {
                 throw misfit(i, "drive list");
             }
+            if (i - entryStart == MAX_SERIAL_LENGTH && plain[i] != ';') {
+                // A 21st byte: the entry ends at the last ";" before it.
+                if (pieceStart == entryStart) {
+                    throw misfit(i, "drive list"); // no serial has a 21st byte
+                }
+                entryStart = pieceStart;
+                packed++;
+            }
+            if (packed == MAX_DRIVE_ENTRIES) {
+                throw misfit(i, "drive list"); // a seventh entry
+            }
             if (plain[i] == ';') {
                 pieces.add(new int[] {pieceStart, i - pieceStart});
                 pieceStart = i + 1;
-            } else if (i - pieceStart == MAX_SERIAL_LENGTH) {
-                throw misfit(i, "drive list"); // no serial has a 21st byte
+                if (i - entryStart == MAX_SERIAL_LENGTH) {
+                    entryStart = i + 1;
+                    packed++;
+                }
             }
         }
         if (pieceStart < plain.length) {
@@ -319,9 +339,7 @@ public final class HidRecord {
                 ways[i][e] = Math.min(total, 2);
             }
         }
-        if (ways[0][0] == 0) {
-            throw misfit(pieces.get(MAX_DRIVE_ENTRIES)[0], "drive list"); // a seventh entry
-        }
+        // The packing above is one grouping, so ways[0][0] is at least 1.
         if (ways[0][0] > 1) {
             throw new IllegalArgumentException("ambiguous drive list: its entries can be split at"
                     + " \";\" in more than one way (a serial holds \";\")");
