@@ -1,10 +1,11 @@
 #!/bin/bash
-# Runs HidRecordTest under the JUnit 5 console launcher.
-# Usage: run-junit.sh JAVA JUNIT_CONSOLE_JAR CLASSPATH VECTORS
+# Runs one test class under the JUnit 5 console launcher.
+# Usage: run-junit.sh JAVA JUNIT_CONSOLE_JAR CLASSPATH CLASS [JAVA OPTION...]
 set -euo pipefail
-java=$1 junit=$2 classpath=$3 vectors=$4
+java=$1 junit=$2 classpath=$3 class=$4
+shift 4
 . "$HWID_TEST_LIB_DIR/require.sh"
 hwid_require_file "$junit" "Debian package junit5"
 hwid_require_file "$java" "a JDK of this architecture"
-exec "$java" -Dhwid.vectors="$vectors" -jar "$junit" --disable-banner --disable-ansi-colors --fail-if-no-tests \
-    --details=tree --class-path "$classpath" --select-class org.hwid.hid.HidRecordTest
+exec "$java" "$@" -jar "$junit" --disable-banner --disable-ansi-colors --fail-if-no-tests \
+    --details=tree --class-path "$classpath" --select-class "$class"

@@ -9,23 +9,20 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardOpenOption;
-import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.PosixFilePermission;
-import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.EnumSet;
 import java.util.List;
 import java.util.Locale;
-import java.util.Set;
 
 /**
  * Finds and loads {@code libhwid.so} for {@link HidUtil}, trying in turn an
  * explicit file, {@code java.library.path} and the copy inside this jar.
  *
  * <p>The copy inside the jar is written to a new directory that only this
- * user can enter, loaded, and deleted at once: no two JVMs or class loaders
- * ever share a file, and nothing is left behind in a shared directory.
+ * user can enter ({@link PrivateDirectory}), loaded, and deleted at once: no
+ * two JVMs or class loaders ever share a file, and nothing is left behind in
+ * a shared directory.
  */
 final class LibraryLoader {
 
@@ -39,9 +36,6 @@ final class LibraryLoader {
     private static final String RESOURCE_FOLDER = "/org/hwid/hid/native/";
 
     private static final String[] SUPPORTED_PLATFORMS = {"linux-x86", "linux-x86_64"};
-
-    private static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
-            PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rwx------"));
 
     /** One line per way tried, and the errors behind them. */
     private final List<String> failures = new ArrayList<String>();
@@ -142,7 +136,7 @@ final class LibraryLoader {
         Path directory = null;
         Path file = null;
         try {
-            directory = Files.createTempDirectory(Paths.get(base), "hwid-", OWNER_ONLY).toAbsolutePath();
+            directory = PrivateDirectory.create(base);
             file = directory.resolve(fileName);
             writeNewFile(file, library);
             if (!Arrays.equals(library, Files.readAllBytes(file))) {
@@ -152,6 +146,11 @@ final class LibraryLoader {
             }
             System.load(file.toString());
             return true;
+        } catch (PrivateDirectory.UnsafeBaseException e) {
+            failed("the library inside the jar: refused the base directory " + base + ": " + e.getMessage()
+                    + " [hint: other users could replace the library before it is loaded; use a directory of"
+                    + " your own (-D" + TMPDIR_PROPERTY + "=DIR) or -D" + LIBRARY_PATH_PROPERTY + "=FILE]", e);
+            return false;
         } catch (IOException e) {
             failed("the library inside the jar: cannot copy " + resource + " to a private directory under "
                     + base + ": " + e + " (set -D" + TMPDIR_PROPERTY + " to a writable directory)", e);
@@ -231,7 +230,7 @@ final class LibraryLoader {
 
     private static void writeNewFile(Path file, byte[] content) throws IOException {
         SeekableByteChannel channel = Files.newByteChannel(file,
-                EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), OWNER_ONLY);
+                EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE), PrivateDirectory.OWNER_ONLY);
         try {
             ByteBuffer buffer = ByteBuffer.wrap(content);
             while (buffer.hasRemaining()) {

@@ -1,0 +1,203 @@
+package org.hwid.hid;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.FileSystemException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.NotDirectoryException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.FileAttribute;
+import java.nio.file.attribute.PosixFilePermission;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayDeque;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.Deque;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/**
+ * The directory the jar's library is copied to before it is loaded: new,
+ * with a random name, owned by this user with mode 0700, under a base
+ * directory that no other user can change.
+ *
+ * <p>Whoever can rename entries in the base can move this user's directory
+ * away, put one of their own under its name, and swap the library in it
+ * between the loader's comparison and {@code System.load}. So the base is
+ * first resolved to its real path, then that path and each of its ancestors
+ * must be owned by root or by this user, and be writable by nobody else
+ * unless sticky (where others may add entries but not rename this user's).
+ * Only root and this user can change such a path, so the check still holds
+ * when the library is loaded.
+ */
+final class PrivateDirectory {
+
+    static final Set<PosixFilePermission> OWNER_ONLY_PERMISSIONS = PosixFilePermissions.fromString("rwx------");
+    static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
+            PosixFilePermissions.asFileAttribute(OWNER_ONLY_PERMISSIONS);
+
+    /** Linux's own limit on links followed while resolving one path. */
+    private static final int MAX_LINKS = 40;
+
+    private static final int TYPE_MASK = 0170000;
+    private static final int DIRECTORY = 0040000;
+    private static final int SYMBOLIC_LINK = 0120000;
+    private static final int STICKY = 01000;
+    private static final int GROUP_OR_OTHERS_WRITE = 0022;
+
+    /** A base directory that another user could change; the message says which component and how. */
+    static final class UnsafeBaseException extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        UnsafeBaseException(String message) {
+            super(message);
+        }
+    }
+
+    private PrivateDirectory() {
+    }
+
+    /**
+     * Makes a new private directory under {@code base}.
+     *
+     * @throws UnsafeBaseException when another user could change the base
+     * @throws IOException when the base cannot be read or the directory cannot be made as wanted
+     */
+    static Path create(String base) throws IOException {
+        int self = filesystemUid();
+        Path realBase = realPath(Paths.get(base).toAbsolutePath(), self);
+        checkOwnedAndClosed(realBase, self);
+        Path directory = Files.createTempDirectory(realBase, "hwid-", OWNER_ONLY);
+        try {
+            // mkdir's mode is masked by the umask: 0377 would leave this user no way in.
+            Files.setPosixFilePermissions(directory, OWNER_ONLY_PERMISSIONS);
+            Map<String, Object> made = Files.readAttributes(directory, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            int owner = (Integer) made.get("uid");
+            int mode = (Integer) made.get("mode");
+            if ((mode & TYPE_MASK) != DIRECTORY || owner != self || (mode & 07777) != 0700) {
+                throw new FileSystemException(directory.toString(), null, "made as uid " + owner + " with mode "
+                        + octal(mode) + ", not as this user (uid " + self + ") with mode 0700");
+            }
+            return directory;
+        } catch (IOException e) {
+            try {
+                Files.deleteIfExists(directory);
+            } catch (IOException suppressed) {
+                e.addSuppressed(suppressed);
+            }
+            throw e;
+        }
+    }
+
+    /**
+     * The user id that owns what this process creates and that the kernel checks
+     * permissions against. Read from /proc/self/status ("Uid: real effective saved
+     * filesystem"): the owner of /proc/self would say root for a process that is not
+     * dumpable, such as a java binary given file capabilities.
+     */
+    private static int filesystemUid() throws IOException {
+        Path status = Paths.get("/proc/self/status");
+        for (String line : Files.readAllLines(status, StandardCharsets.ISO_8859_1)) {
+            String[] ids = line.split("\\s+");
+            if (ids.length == 5 && ids[0].equals("Uid:") && ids[4].matches("[0-9]{1,10}")) {
+                // As the unix:uid attribute gives it: uid_t's 32 bits in an int.
+                return (int) Long.parseLong(ids[4]);
+            }
+        }
+        throw new FileSystemException(status.toString(), null, "no readable Uid line");
+    }
+
+    /**
+     * {@code path} with every symbolic link resolved, as the kernel would resolve it,
+     * reading each link without following it. A link owned by another user than root
+     * or this one is refused even when it points somewhere safe: that user, not this
+     * one, then decides where this user's files go, and can point the link elsewhere
+     * at any time, at one of this user's directories where nothing should be written.
+     */
+    private static Path realPath(Path path, int self) throws IOException {
+        Deque<String> names = new ArrayDeque<String>();
+        addFirst(names, path);
+        Path current = path.getRoot();
+        int links = 0;
+        while (!names.isEmpty()) {
+            String name = names.removeFirst();
+            if (name.isEmpty() || name.equals(".")) {
+                continue;
+            }
+            if (name.equals("..")) {
+                // current holds no links, so its parent is the real one.
+                if (current.getParent() != null) {
+                    current = current.getParent();
+                }
+                continue;
+            }
+            Path next = current.resolve(name);
+            Map<String, Object> attributes = Files.readAttributes(next, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            if (((Integer) attributes.get("mode") & TYPE_MASK) != SYMBOLIC_LINK) {
+                current = next;
+                continue;
+            }
+            int owner = (Integer) attributes.get("uid");
+            if (owner != 0 && owner != self) {
+                throw new UnsafeBaseException("the symbolic link " + next + " is owned by uid " + owner
+                        + ", " + notOurs(self));
+            }
+            if (++links > MAX_LINKS) {
+                throw new FileSystemException(path.toString(), null, "too many levels of symbolic links");
+            }
+            Path target = Files.readSymbolicLink(next);
+            if (target.isAbsolute()) {
+                current = target.getRoot();
+            }
+            addFirst(names, target);
+        }
+        return current;
+    }
+
+    /** Checks {@code realBase} and its ancestors, the topmost first, without following links. */
+    private static void checkOwnedAndClosed(Path realBase, int self) throws IOException {
+        List<Path> components = new ArrayList<Path>();
+        for (Path p = realBase; p != null; p = p.getParent()) {
+            components.add(p);
+        }
+        Collections.reverse(components);
+        for (Path component : components) {
+            Map<String, Object> attributes =
+                    Files.readAttributes(component, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            int owner = (Integer) attributes.get("uid");
+            int mode = (Integer) attributes.get("mode");
+            if ((mode & TYPE_MASK) == SYMBOLIC_LINK) {
+                // Resolved a moment ago: someone who can write in its parent replaced it.
+                throw new UnsafeBaseException(component + " became a symbolic link while it was checked");
+            }
+            if ((mode & TYPE_MASK) != DIRECTORY) {
+                throw new NotDirectoryException(component.toString());
+            }
+            if (owner != 0 && owner != self) {
+                throw new UnsafeBaseException(component + " is owned by uid " + owner + ", " + notOurs(self));
+            }
+            // The group bits also stand for the mask of any access control list.
+            if ((mode & GROUP_OR_OTHERS_WRITE) != 0 && (mode & STICKY) == 0) {
+                throw new UnsafeBaseException(component + " is writable by other users and not sticky (mode "
+                        + octal(mode) + ")");
+            }
+        }
+    }
+
+    private static void addFirst(Deque<String> names, Path path) {
+        for (int i = path.getNameCount() - 1; i >= 0; i--) {
+            names.addFirst(path.getName(i).toString());
+        }
+    }
+
+    private static String notOurs(int self) {
+        return "neither root nor this user (uid " + self + ")";
+    }
+
+    private static String octal(int mode) {
+        return String.format("%04o", mode & 07777);
+    }
+}

@@ -1,0 +1,123 @@
+package org.hwid.hid;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.IOException;
+import java.nio.file.FileSystemException;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+
+import org.junit.jupiter.api.DynamicTest;
+import org.junit.jupiter.api.TestFactory;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * PrivateDirectory's own resolution of links against the kernel's (toRealPath)
+ * on a tree of links, and its verdict on modes this user can set. Bases owned
+ * by another user need a second user: the packaging tier's foreign-base test.
+ */
+class PrivateDirectoryTest {
+
+    @TempDir
+    Path tree;
+
+    /** base (relative to the tree) | expected: "made", or the exception class and a part of its message. */
+    private static final String[][] CASES = {
+        {"real", "made"},
+        {"real/sub", "made"},
+        {"absolute", "made"},
+        {"absolute/sub", "made"},
+        {"relative/sub", "made"},
+        {"chain/./sub", "made"},
+        {"up", "made"},
+        {"out-and-back", "made"},
+        {"real/sub/../sub", "made"},
+        {"sticky", "made"},
+        {"group-sticky", "made"},
+        {"open", "UnsafeBaseException|open is writable by other users and not sticky (mode 0777)"},
+        {"group", "UnsafeBaseException|group is writable by other users and not sticky (mode 0770)"},
+        {"link-to-open", "UnsafeBaseException|open is writable by other users and not sticky (mode 0777)"},
+        {"open/inner", "UnsafeBaseException|open is writable by other users and not sticky (mode 0777)"},
+        {"loop", "FileSystemException|too many levels of symbolic links"},
+        {"missing", "NoSuchFileException|missing"},
+        {"file", "NotDirectoryException|file"},
+    };
+
+    @TestFactory
+    List<DynamicTest> basesAsTheKernelSeesThem() throws IOException {
+        Path realTree = tree.toRealPath();
+        mkdir(realTree.resolve("real"), 0700);
+        mkdir(realTree.resolve("real/sub"), 0700);
+        mkdir(realTree.resolve("sticky"), 01777);
+        mkdir(realTree.resolve("group-sticky"), 01770);
+        mkdir(realTree.resolve("open"), 0777);
+        mkdir(realTree.resolve("open/inner"), 0700);
+        mkdir(realTree.resolve("group"), 0770);
+        Files.createFile(realTree.resolve("file"));
+        link("absolute", realTree.resolve("real").toString());
+        link("relative", "real");
+        link("chain", "relative");
+        link("up", "real/sub/..");
+        link("out-and-back", "../" + realTree.getFileName() + "/real/sub");
+        link("link-to-open", "open");
+        link("loop", "loop-back");
+        link("loop-back", "loop");
+
+        List<DynamicTest> tests = new ArrayList<DynamicTest>();
+        for (final String[] entry : CASES) {
+            final String base = tree.resolve(entry[0]).toString();
+            tests.add(DynamicTest.dynamicTest(entry[0], () -> {
+                if (entry[1].equals("made")) {
+                    Path made = PrivateDirectory.create(base);
+                    try {
+                        assertEquals(Paths.get(base).toRealPath(), made.getParent());
+                        assertTrue(made.getFileName().toString().startsWith("hwid-"));
+                        assertEquals(040700, Files.getAttribute(made, "unix:mode", LinkOption.NOFOLLOW_LINKS));
+                    } finally {
+                        Files.delete(made);
+                    }
+                } else {
+                    String[] wanted = entry[1].split("\\|");
+                    Class<? extends IOException> type = exceptionClass(wanted[0]);
+                    IOException e = assertThrows(type, () -> PrivateDirectory.create(base));
+                    assertEquals(type, e.getClass());
+                    assertTrue(e.getMessage().contains(wanted[1]), e.getMessage());
+                }
+            }));
+        }
+        return tests;
+    }
+
+    private static Class<? extends IOException> exceptionClass(String name) {
+        switch (name) {
+            case "UnsafeBaseException":
+                return PrivateDirectory.UnsafeBaseException.class;
+            case "FileSystemException":
+                return FileSystemException.class;
+            case "NoSuchFileException":
+                return NoSuchFileException.class;
+            case "NotDirectoryException":
+                return NotDirectoryException.class;
+            default:
+                throw new IllegalArgumentException(name);
+        }
+    }
+
+    private static void mkdir(Path directory, int mode) throws IOException {
+        Files.createDirectory(directory);
+        // Set after creation: the umask does not apply, and the sticky bit has no PosixFilePermission.
+        Files.setAttribute(directory, "unix:mode", mode);
+    }
+
+    private void link(String name, String target) throws IOException {
+        Files.createSymbolicLink(tree.resolve(name), Paths.get(target));
+    }
+}

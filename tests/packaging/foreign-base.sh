@@ -1,0 +1,164 @@
+#!/bin/bash
+# Extraction under a base directory that another user could change. Two
+# throwaway users: the victim runs the JVM, the attacker runs
+# rename-attacker.c on the base, which swaps the victim's private directory
+# for its own and the library in it for mark-library.c. A base the attacker
+# can rename entries in (world-writable, the attacker's own sticky
+# directory, a symbolic link to one, a directory inside the attacker's) and
+# a symbolic link the attacker owns are refused before anything is created,
+# with the loader's line saying why; a root-owned sticky base and the
+# victim's own directory load under any umask while the attacker tries.
+# The mark library must never be loaded.
+#
+# Usage: foreign-base.sh i386|amd64
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+arch=$1
+hwid_require_root "creates two throwaway users and runs a JVM as one of them"
+hwid_require_command useradd "Debian package passwd"
+hwid_require_command userdel "Debian package passwd"
+hwid_require_command runuser "Debian package util-linux"
+hwid_require_command cc "Debian package gcc"
+
+victim=hwidv$$
+attacker=hwida$$
+users=()
+attacker_runner=
+# The checkout may sit where other users cannot enter: everything the two
+# users need is copied here.
+work=$(mktemp -d)
+cleanup() {
+    if [ -n "$attacker_runner" ]; then
+        kill "$attacker_runner" 2>/dev/null || true
+        wait "$attacker_runner" 2>/dev/null || true
+    fi
+    local user
+    for user in "${users[@]}"; do
+        userdel "$user" || echo "warning: could not remove the user $user" >&2
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+for user in "$victim" "$attacker"; do
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+    users+=("$user")
+done
+victim_uid=$(id -u "$victim")
+attacker_uid=$(id -u "$attacker")
+
+chmod 0755 "$work"
+mkdir -m 0755 "$work/empty" "$work/bases"
+mkdir -m 0700 "$work/marks"
+chown "$victim" "$work/marks"
+mark=$work/marks/loaded
+cp "$HWID_RELEASE_JAR" "$work/hwid.jar"
+cp "$HWID_LOADER_CHECK_JAR" "$work/loader-check.jar"
+chmod 0644 "$work/hwid.jar" "$work/loader-check.jar"
+case "$arch" in
+    i386) word_size=-m32 ;;
+    amd64) word_size=-m64 ;;
+esac
+cc "$word_size" -shared -fPIC -Wall -Wextra -Werror -DMARK_FILE="\"$mark\"" \
+    -o "$work/mark.so" "$here/mark-library.c"
+cc -O2 -Wall -Wextra -Werror -o "$work/rename-attacker" "$here/rename-attacker.c"
+chmod 0755 "$work/mark.so" "$work/rename-attacker"
+
+bases=$work/bases
+# directory | owner | mode
+for entry in "open|root|0777" "sticky|root|1777" "attackers-sticky|$attacker|1777" \
+    "victims|$victim|0700" "attackers|$attacker|0755" "attackers/victims|$victim|0700"; do
+    IFS='|' read -r directory owner mode <<<"$entry"
+    mkdir "$bases/$directory"
+    chown "$owner" "$bases/$directory"
+    chmod "$mode" "$bases/$directory"
+done
+ln -s open "$bases/link-to-open"
+ln -s victims "$bases/attackers-link"
+chown -h "$attacker" "$bases/attackers-link"
+
+# as_victim UMASK BASE: runs LoaderCheck as the victim, extracting under BASE.
+as_victim() {
+    (cd "$work" && runuser -u "$victim" -- sh -c 'umask "$0" && exec "$@"' "$1" \
+        "$(java_home "$arch")/bin/java" -XX:-UsePerfData -Dhwid.key="$HWID_KEY" -Djava.io.tmpdir="$2" \
+        -Djava.library.path="$work/empty" -cp "$work/hwid.jar:$work/loader-check.jar" LoaderCheck identity 2>&1)
+}
+
+# start_attacker DIRECTORY: the attacker watches DIRECTORY until stop_attacker.
+start_attacker() {
+    : >"$work/attack.log"
+    runuser -u "$attacker" -- "$work/rename-attacker" "$1" "$work/mark.so" 120 >"$work/attack.log" 2>&1 &
+    attacker_runner=$!
+    local tries=0
+    until grep -q '^watching' "$work/attack.log"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 100 ] || ! kill -0 "$attacker_runner" 2>/dev/null; then
+            fail "the attacker did not start on $1:"$'\n'"$(cat "$work/attack.log")"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+stop_attacker() {
+    kill "$(sed -n 's/^watching as pid //p' "$work/attack.log")" 2>/dev/null || true
+    wait "$attacker_runner" || true
+    attacker_runner=
+}
+
+hint="[hint: other users could replace the library before it is loaded; use a directory of your own (-Dorg.hwid.hid.tmpdir=DIR) or -Dorg.hwid.hid.library.path=FILE]"
+refused="3. the library inside the jar: refused the base directory"
+not_ours="neither root nor this user (uid $victim_uid)"
+# name | base | runs under attack (0: no attacker) | umask | "loads" or what the refusal says
+cases=(
+    "world-writable|$bases/open|3|022|$refused $bases/open: $bases/open is writable by other users and not sticky (mode 0777)"
+    "the attacker's sticky directory|$bases/attackers-sticky|3|022|$refused $bases/attackers-sticky: $bases/attackers-sticky is owned by uid $attacker_uid, $not_ours"
+    "a link to a world-writable one|$bases/link-to-open|3|022|$refused $bases/link-to-open: $bases/open is writable by other users and not sticky (mode 0777)"
+    "the attacker's link to the victim's directory|$bases/attackers-link|0|022|$refused $bases/attackers-link: the symbolic link $bases/attackers-link is owned by uid $attacker_uid, $not_ours"
+    "the victim's directory inside the attacker's|$bases/attackers/victims|0|022|$refused $bases/attackers/victims: $bases/attackers is owned by uid $attacker_uid, $not_ours"
+    "root's sticky directory, umask 022|$bases/sticky|1|022|loads"
+    "root's sticky directory, umask 077|$bases/sticky|1|077|loads"
+    "root's sticky directory, umask 0377|$bases/sticky|1|0377|loads"
+    "the victim's own directory, umask 0377|$bases/victims|0|0377|loads"
+    "/tmp, umask 0377|/tmp|0|0377|loads"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name base runs mask wanted <<<"$entry"
+    real_base=$(readlink -f "$base")
+    attacked=$runs
+    if [ "$runs" -eq 0 ]; then
+        runs=1
+    else
+        start_attacker "$real_base" || continue
+    fi
+    for ((run = 1; run <= runs; run++)); do
+        if output=$(as_victim "$mask" "$base"); then
+            if [ "$wanted" = loads ]; then
+                grep -q '^record: ' <<<"$output" || fail "$name: no record:"$'\n'"$output"
+                [[ "$(mapped_libraries "$output")" == "$real_base/hwid-"*"/libhwid.so (deleted)" ]] \
+                    || fail "$name: not loaded from a private directory under $real_base:"$'\n'"$output"
+            else
+                fail "$name: loaded, but should have refused the base:"$'\n'"$output"
+            fi
+        elif [ "$wanted" = loads ]; then
+            fail "$name: did not load:"$'\n'"$output"
+        else
+            expect_contains "$name" "$output" "$wanted $hint"
+        fi
+        [ ! -e "$mark" ] || fail "$name: the victim loaded the attacker's library (run $run)"
+        rm -f "$mark"
+    done
+    if [ "$attacked" -gt 0 ]; then
+        stop_attacker
+        attack=$(cat "$work/attack.log")
+        if [ "$wanted" = loads ]; then
+            # The attacker saw each private directory and could not move it.
+            [ "$(grep -c '^saw hwid-' <<<"$attack")" -eq "$attacked" ] \
+                && [ "$(grep -c '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack")" -eq "$attacked" ] \
+                || fail "$name: the attacker should have seen and failed to move every directory:"$'\n'"$attack"
+        else
+            ! grep -q '^saw ' <<<"$attack" || fail "$name: a directory was made in the refused base:"$'\n'"$attack"
+        fi
+    fi
+    [ "$real_base" = /tmp ] || expect_empty_dir "$name" "$real_base"
+done
+finish
