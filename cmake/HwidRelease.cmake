@@ -1,6 +1,8 @@
 # The release build (configure preset "release"). It compiles nothing of its
-# own: it configures and builds the presets i686 and x86_64 in their own
-# build directories with this build's key, joins the classes and both
+# own: it configures and builds the presets i686 and x86_64 in build
+# directories of its own (build/release/i686, build/release/x86_64, so that
+# a developer's trees of the same presets keep their settings) with this
+# build's key, joins the classes and both
 # libraries into hwid-<version>.jar here, and has each of the two builds make
 # its Debian package with that jar. Its tests (ctest label packaging) check
 # the jar, the installed trees and the packages of both architectures.
@@ -8,16 +10,15 @@ include(cmake/HwidScrambleKey.cmake)
 find_package(Java 1.8 REQUIRED COMPONENTS Development)
 
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
-# The binaryDir of the configure presets of the same names.
-set(HWID_I686_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/i686)
-set(HWID_X86_64_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/x86_64)
+set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
+set(HWID_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/x86_64)
 cmake_host_system_information(RESULT HWID_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 
 foreach(Preset i686 x86_64)
     add_custom_target(hwid_build_${Preset} ALL
-        COMMAND ${CMAKE_COMMAND} --preset ${Preset}
+        COMMAND ${CMAKE_COMMAND} --preset ${Preset} -B ${CMAKE_BINARY_DIR}/${Preset}
                 -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
-        COMMAND ${CMAKE_COMMAND} --build --preset ${Preset} --parallel ${HWID_JOBS}
+        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/${Preset} --parallel ${HWID_JOBS}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Configuring and building the preset ${Preset}"
         USES_TERMINAL VERBATIM)
@@ -38,7 +39,7 @@ add_dependencies(hwid_release_jar hwid_build_i686 hwid_build_x86_64)
 
 foreach(Preset i686 x86_64)
     add_custom_target(hwid_package_${Preset} ALL
-        COMMAND ${CMAKE_COMMAND} --build --preset ${Preset} --target package
+        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/${Preset} --target package
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Packaging the preset ${Preset}"
         USES_TERMINAL VERBATIM)
