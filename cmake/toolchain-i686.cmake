@@ -14,3 +14,10 @@ set(HWID_DEBIAN_ARCH_SUFFIX :i386)
 
 # pkg-config (FindOpenSSL asks it first) must describe the i386 libraries.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+
+# Without the 32-bit C runtime, CMake's compiler check fails with a linker
+# error ("cannot find Scrt1.o") that names no package.
+if(NOT EXISTS /usr/lib32/Scrt1.o)
+    message(FATAL_ERROR "The i686 build needs the Debian package g++-multilib (the 32-bit C and C++ runtime); "
+        "as root: apt-get install g++-multilib")
+endif()
