@@ -45,5 +45,13 @@ fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
 fi
+echo "hwid: installing ${missing[*]}" >&2
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# dpkg's progress lines run to thousands; they are shown only on failure.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "hwid: apt-get install failed" >&2
+    exit 1
+fi
