@@ -7,6 +7,7 @@
 # its Debian package with that jar. Its tests (ctest label packaging) check
 # the jar, the installed trees and the packages of both architectures.
 include(cmake/HwidScrambleKey.cmake)
+include(cmake/HwidJdks.cmake)
 find_package(Java 1.8 REQUIRED COMPONENTS Development)
 
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)

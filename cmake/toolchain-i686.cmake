@@ -8,8 +8,9 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(HWID_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-i386)
-set(HWID_FOREIGN_JAVA_HOME_DEFAULT /usr/lib/jvm/java-17-openjdk-amd64)
+include(${CMAKE_CURRENT_LIST_DIR}/HwidJdks.cmake)
+set(HWID_JAVA_HOME_DEFAULT ${HWID_JDK_HOME_I386})
+set(HWID_FOREIGN_JAVA_HOME_DEFAULT ${HWID_JDK_HOME_AMD64})
 set(HWID_DEBIAN_ARCH_SUFFIX :i386)
 
 # pkg-config (FindOpenSSL asks it first) must describe the i386 libraries.

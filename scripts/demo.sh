@@ -13,5 +13,6 @@ cmake --preset i686 >/dev/null
 cmake --build --preset i686 -j "$(nproc)" --target hwid_platform_jar hwid_demo_jar >/dev/null
 
 build=build/i686
-exec /usr/lib/jvm/java-17-openjdk-i386/bin/java \
+java_home=$(sed -n 's/^HWID_JAVA_HOME:PATH=//p' "$build/CMakeCache.txt")
+exec "$java_home/bin/java" \
     -cp "$(echo "$build"/java/hwid-*-linux-x86.jar):$build/java/hwid-demo.jar" org.hwid.hid.Demo

@@ -2,7 +2,8 @@
 # Shared helpers of the packaging tier (source this file). The release
 # build's ctest passes the products under test in the environment:
 #   HWID_KEY, HWID_VERSION, HWID_SOURCE_DIR, HWID_RELEASE_JAR (both
-#   libraries), HWID_LOADER_CHECK_JAR, HWID_I686_BUILD_DIR, HWID_X86_64_BUILD_DIR
+#   libraries), HWID_LOADER_CHECK_JAR, HWID_I686_BUILD_DIR, HWID_X86_64_BUILD_DIR,
+#   HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/require.sh"
 
@@ -33,7 +34,10 @@ finish() {
 
 # java_home i386|amd64
 java_home() {
-    echo "/usr/lib/jvm/java-17-openjdk-$1"
+    case "$1" in
+        i386) echo "$HWID_JDK_HOME_I386" ;;
+        amd64) echo "$HWID_JDK_HOME_AMD64" ;;
+    esac
 }
 
 # build_dir i386|amd64: the build of the library for that JVM.
