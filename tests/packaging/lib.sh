@@ -96,6 +96,9 @@ make_root() {
     mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates" "$1/bin" "$1/sbin" "$1/etc" "$1/tmp"
     cp /var/lib/dpkg/status /var/lib/dpkg/arch "$1/var/lib/dpkg/"
     cp /var/lib/dpkg/info/*.list "$1/var/lib/dpkg/info/"
+    # The ldconfig trigger: libc-bin's interest, and its script that runs ldconfig.
+    cp -r /var/lib/dpkg/triggers "$1/var/lib/dpkg/"
+    cp /var/lib/dpkg/info/libc-bin.postinst "$1/var/lib/dpkg/info/"
     cp -r /etc/ld.so.conf /etc/ld.so.conf.d "$1/etc/"
     cp /bin/busybox "$1/bin/sh"
     cp /sbin/ldconfig "$1/sbin/ldconfig"
@@ -104,6 +107,8 @@ make_root() {
 # install_debs ROOT: one dpkg -i into ROOT (made by make_root) of every
 # package that can be installed at once: both architectures of the
 # Multi-Arch: same ones, amd64 of the others; the log is ROOT/dpkg.log.
+# --auto-deconfigure, as apt passes it: the new libraries break the old
+# all-in-one hwid until the new hwid, later in the same run, replaces it.
 install_debs() {
     local deb list wanted=()
     list=$(debs)
@@ -112,7 +117,7 @@ install_debs() {
             wanted+=("$deb")
         fi
     done
-    dpkg --root="$1" -i "${wanted[@]}" >"$1/dpkg.log" 2>&1
+    dpkg --root="$1" --auto-deconfigure -i "${wanted[@]}" >"$1/dpkg.log" 2>&1
 }
 
 # check ARCH CLASSPATH [JAVA OPTION...] -- MODE [ARG...]: runs LoaderCheck in
