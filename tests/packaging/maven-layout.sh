@@ -20,12 +20,12 @@ for file in maven-metadata.xml "$v/hwid-$v.pom" "$v/hwid-$v.jar" "$v/hwid-$v-sou
 done
 got=$(cd "$HWID_MAVEN_REPOSITORY" && find . ! -type d -printf '%P\n' | sort)
 [ "$got" = "$(sort <<<"${wanted%$'\n'}")" ] || fail "the repository holds"$'\n'"$got"$'\n'"wanted"$'\n'"$wanted"
-for file in $(grep -v '\.\(md5\|sha1\)$' <<<"$got"); do
+while read -r file; do
     [ "$(cat "$HWID_MAVEN_REPOSITORY/$file.md5")" = "$(md5sum <"$HWID_MAVEN_REPOSITORY/$file" | cut -d' ' -f1)" ] \
         || fail "$file.md5 does not hold the file's MD5"
     [ "$(cat "$HWID_MAVEN_REPOSITORY/$file.sha1")" = "$(sha1sum <"$HWID_MAVEN_REPOSITORY/$file" | cut -d' ' -f1)" ] \
         || fail "$file.sha1 does not hold the file's SHA-1"
-done
+done < <(grep -v '\.\(md5\|sha1\)$' <<<"$got")
 
 pom=$(cat "$artifact/$v/hwid-$v.pom")
 expect_contains "pom" "$pom" "<groupId>org.hwid</groupId>" "<artifactId>hwid</artifactId>" "<version>$v</version>" \
