@@ -1,10 +1,10 @@
 # Script (cmake -P): builds a jar from the classes of a jar and one
 # libhwid.so per platform, at org/hwid/hid/native/<platform>/libhwid.so,
-# where the Java loader looks for them.
+# where the Java loader looks for them, and the license as META-INF/LICENSE.
 #
 #   cmake -DJAR_TOOL=<jar> -DCLASSES_JAR=<jar> -DOUTPUT=<jar> -DVERSION=<x.y.z>
-#         "-DLIBRARIES=<platform>=<file>;..." -P HwidAssembleJar.cmake
-foreach(Required JAR_TOOL CLASSES_JAR OUTPUT VERSION LIBRARIES)
+#         -DLICENSE=<file> "-DLIBRARIES=<platform>=<file>;..." -P HwidAssembleJar.cmake
+foreach(Required JAR_TOOL CLASSES_JAR OUTPUT VERSION LICENSE LIBRARIES)
     if(NOT DEFINED ${Required})
         message(FATAL_ERROR "HwidAssembleJar: ${Required} is not set")
     endif()
@@ -16,6 +16,8 @@ file(MAKE_DIRECTORY "${Stage}/classes")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${CLASSES_JAR}"
                 WORKING_DIRECTORY "${Stage}/classes" COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE "${Stage}/classes/META-INF")
+file(MAKE_DIRECTORY "${Stage}/classes/META-INF")
+file(COPY_FILE "${LICENSE}" "${Stage}/classes/META-INF/LICENSE")
 
 foreach(Entry IN LISTS LIBRARIES)
     if(NOT Entry MATCHES "^([a-z0-9_-]+)=(.+)$")
@@ -33,7 +35,8 @@ endforeach()
 file(WRITE "${Stage}/MANIFEST.MF"
     "Implementation-Title: hwid\n"
     "Implementation-Version: ${VERSION}\n"
-    "Automatic-Module-Name: org.hwid.hid\n")
+    "Automatic-Module-Name: org.hwid.hid\n"
+    "Bundle-License: Apache-2.0\n")
 
 # Written beside the target and renamed, so that a failed run leaves no half jar.
 file(REMOVE "${OUTPUT}.part")

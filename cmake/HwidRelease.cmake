@@ -3,9 +3,11 @@
 # directories of its own (build/release/i686, build/release/x86_64, so that
 # a developer's trees of the same presets keep their settings) with this
 # build's key, joins the classes and both
-# libraries into hwid-<version>.jar here, and has each of the two builds make
-# its Debian package with that jar. Its tests (ctest label packaging) check
-# the jar, the installed trees and the packages of both architectures.
+# libraries into hwid-<version>.jar here, builds the Debian packages of both
+# architectures from the two builds' install components (the jar's from the
+# x86_64 build, which installs this jar) and writes the Maven repository of
+# org.hwid:hwid. Its tests (ctest label packaging) check the jar, the
+# installed trees, the packages and the Maven artifact.
 include(cmake/HwidScrambleKey.cmake)
 include(cmake/HwidJdks.cmake)
 find_package(Java 1.8 REQUIRED COMPONENTS Development)
@@ -13,7 +15,13 @@ find_package(Java 1.8 REQUIRED COMPONENTS Development)
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
 set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
 set(HWID_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/x86_64)
-cmake_host_system_information(RESULT HWID_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+# CMAKE_BUILD_PARALLEL_LEVEL, as for any cmake --build, caps the jobs on a
+# shared machine.
+if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    set(HWID_JOBS $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+else()
+    cmake_host_system_information(RESULT HWID_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
 
 foreach(Preset i686 x86_64)
     add_custom_target(hwid_build_${Preset} ALL
@@ -31,6 +39,7 @@ add_custom_target(hwid_release_jar ALL
     COMMAND ${CMAKE_COMMAND} -DJAR_TOOL=${Java_JAR_EXECUTABLE}
             -DCLASSES_JAR=${HWID_X86_64_BUILD_DIR}/java/hwid.jar
             -DOUTPUT=${HWID_RELEASE_JAR} -DVERSION=${PROJECT_VERSION}
+            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             "-DLIBRARIES=linux-x86=${HWID_I686_BUILD_DIR}/native/libhwid.so$<SEMICOLON>linux-x86_64=${HWID_X86_64_BUILD_DIR}/native/libhwid.so"
             -P ${PROJECT_SOURCE_DIR}/cmake/HwidAssembleJar.cmake
     BYPRODUCTS ${HWID_RELEASE_JAR}
@@ -38,14 +47,35 @@ add_custom_target(hwid_release_jar ALL
     VERBATIM)
 add_dependencies(hwid_release_jar hwid_build_i686 hwid_build_x86_64)
 
-foreach(Preset i686 x86_64)
-    add_custom_target(hwid_package_${Preset} ALL
-        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/${Preset} --target package
-        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        COMMENT "Packaging the preset ${Preset}"
-        USES_TERMINAL VERBATIM)
-    add_dependencies(hwid_package_${Preset} hwid_release_jar)
+# The Debian packages of both architectures and the architecture-independent
+# ones, all in packages/ (cmake/HwidDebian.cmake).
+set(HWID_DEB_DIR ${CMAKE_BINARY_DIR}/packages)
+foreach(Entry i386=i686 amd64=x86_64 all=x86_64)
+    string(REPLACE "=" ";" Entry ${Entry})
+    list(GET Entry 0 Arch)
+    list(GET Entry 1 Preset)
+    add_custom_target(hwid_debs_${Arch} ALL
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}/${Preset}
+                -DARCH=${Arch} -DVERSION=${PROJECT_VERSION} -DWORK_DIR=${CMAKE_BINARY_DIR}/debian
+                -DOUTPUT_DIR=${HWID_DEB_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/HwidDebian.cmake
+        COMMENT "Building the Debian packages of ${Arch}"
+        VERBATIM)
+    add_dependencies(hwid_debs_${Arch} hwid_release_jar)
 endforeach()
+
+# org.hwid:hwid as a Maven repository serves it (cmake/HwidMavenLayout.cmake).
+set(HWID_MAVEN_REPOSITORY ${CMAKE_BINARY_DIR}/maven)
+if(NOT Java_JAVADOC_EXECUTABLE)
+    message(FATAL_ERROR "The release needs javadoc (Debian package openjdk-17-jdk-headless)")
+endif()
+add_custom_target(hwid_maven ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DDESCRIPTION=${PROJECT_DESCRIPTION} -DJAR=${HWID_RELEASE_JAR} -DJAR_TOOL=${Java_JAR_EXECUTABLE}
+            -DJAVADOC=${Java_JAVADOC_EXECUTABLE} -DREPOSITORY=${HWID_MAVEN_REPOSITORY}
+            -P ${PROJECT_SOURCE_DIR}/cmake/HwidMavenLayout.cmake
+    COMMENT "Writing org.hwid:hwid:${PROJECT_VERSION} into ${HWID_MAVEN_REPOSITORY}"
+    VERBATIM)
+add_dependencies(hwid_maven hwid_release_jar)
 
 option(HWID_BUILD_TESTS "Build the test suite" ON)
 if(HWID_BUILD_TESTS)

@@ -15,7 +15,9 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm
-    dpkg-dev file pkgconf strace                     # release packages, packaging
+    dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
+    maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
+    libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java
     checksec                                         # elf
     valgrind libc6-dbg:i386                          # valgrind
     libasan8 libubsan1 lib32asan8 lib32ubsan1        # asan presets

@@ -1,14 +1,16 @@
 #!/bin/bash
 # A consumer project outside the source tree, built against the installed
-# tree of one architecture (cmake --install into a throwaway prefix), once
-# through find_package(hwid) and once through pkg-config; both programs run
-# and see the fixture's interfaces. The 32-bit consumer must also refuse the
-# 64-bit package.
+# tree of one architecture, once through find_package(hwid) and once through
+# pkg-config; both programs run and see the fixture's interfaces. The tree
+# is the build's (cmake --install into a throwaway prefix), or with "debs"
+# the multiarch /usr of a throwaway root where dpkg installed the packages of
+# both architectures. The 32-bit consumer must also refuse the 64-bit
+# package.
 #
-# Usage: fixture.sh consumer.sh i686|x86_64
+# Usage: fixture.sh consumer.sh i686|x86_64 [tree|debs]
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-preset=$1
+preset=$1 from=${2:-tree}
 [ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
 hwid_require_command pkg-config "Debian package pkgconf"
 hwid_require_command g++ "Debian package g++-multilib"
@@ -20,8 +22,17 @@ esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-"$HWID_CMAKE" --install "$build" --prefix "$prefix" >/dev/null
+if [ "$from" = debs ]; then
+    require_debs
+    make_root "$work/root"
+    install_debs "$work/root" || fail "dpkg -i into a throwaway root failed:"$'\n'"$(cat "$work/root/dpkg.log")"
+    prefix=$work/root/usr
+    prefix64=$prefix
+else
+    prefix=$work/prefix
+    "$HWID_CMAKE" --install "$build" --prefix "$prefix" >/dev/null
+    prefix64=$work/prefix64
+fi
 cp -r "$HWID_SOURCE_DIR/tests/packaging/consumer" "$work/src"
 
 # expect_consumer NAME PROGRAM: runs it; it must print the fixture's MACs.
@@ -56,9 +67,9 @@ fi
 
 # The version file turns away a package of the other word size.
 if [ "$preset" = i686 ]; then
-    "$HWID_CMAKE" --install "$HWID_X86_64_BUILD_DIR" --prefix "$work/prefix64" >/dev/null
+    [ "$from" = debs ] || "$HWID_CMAKE" --install "$HWID_X86_64_BUILD_DIR" --prefix "$prefix64" >/dev/null
     if "$HWID_CMAKE" -S "$work/src" -B "$work/wrong-build" -DCMAKE_CXX_FLAGS=-m32 \
-            -Dhwid_DIR="$work/prefix64/lib/x86_64-linux-gnu/cmake/hwid" >"$work/wrong.log" 2>&1; then
+            -Dhwid_DIR="$prefix64/lib/x86_64-linux-gnu/cmake/hwid" >"$work/wrong.log" 2>&1; then
         fail "a 32-bit consumer accepted the 64-bit package"
     else
         expect_contains "64-bit package for a 32-bit consumer" "$(cat "$work/wrong.log")" "version: $HWID_VERSION (64bit)"

@@ -1,108 +1,116 @@
 #!/bin/bash
-# The .deb package of one architecture, as made by the release build: its
-# control fields; its files where the README says (dpkg -x); a real
-# `dpkg -i` into a throwaway root that holds a copy of this machine's package
-# database, so that Depends are checked against what is installed, with the
-# package's ldconfig script run inside the root; the same install refused
-# when a dependency is missing; and the installed jar and library loaded by
-# a JVM.
+# The .deb packages as the release builds them, without installing them:
+# each package's control fields and files, the library's ldconfig trigger
+# and shlibs, stripped ELF objects of the right class, a machine-readable
+# copyright naming Apache-2.0 in each, and for the Multi-Arch: same packages,
+# every file outside /usr/lib/<triplet> the same bytes in i386 and amd64 (or
+# dpkg refuses to install both).
 #
-# Usage: fixture.sh deb.sh i386|amd64
+# Usage: deb.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-arch=$1
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
-hwid_require_root "installs a package with dpkg into a throwaway root"
 hwid_require_command dpkg-deb "Debian package dpkg"
-hwid_require_file /bin/busybox "Debian package busybox-static (the throwaway root's /bin/sh)"
-
-case "$arch" in
-    i386) triplet=i386-linux-gnu class=ELF32 ;;
-    amd64) triplet=x86_64-linux-gnu class=ELF64 ;;
-esac
-deb=$(build_dir "$arch")/packages/hwid_${HWID_VERSION}_$arch.deb
-[ -f "$deb" ] || hwid_unmet "no $deb: build it with cmake --build --preset release"
+require_debs
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+v=$HWID_VERSION
+[ "$(deb_packages | tr '\n' ' ')" = "libhwid1 libhwid-dev hwid libhwid-java " ] \
+    || fail "packaging/debian/control has the packages $(deb_packages | tr '\n' ' '); this test knows four"
 
-# Control fields.
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = hwid ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$HWID_VERSION" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-depends=$(field Depends)
-for wanted in "libc6 (>= " "libstdc++6 (>= " "libgcc-s1 (>= "; do
-    grep -qF "$wanted" <<<"$depends" || fail "Depends lacks '$wanted': $depends"
-done
+# package | Architecture | Multi-Arch | Section | Depends must hold (";"-separated) | Breaks and Replaces
+packages=(
+    "libhwid1|any|same|libs|libc6 (>= ;libstdc++6 (>= ;libgcc-s1 (>= |hwid (<< 1.1.0~)"
+    "libhwid-dev|any|same|libdevel|libhwid1 (= $v)|hwid (<< 1.1.0~)"
+    "hwid|any|foreign|utils|libhwid1 (>= $v);libc6 (>= ;libstdc++6 (>= |"
+    "libhwid-java|all|foreign|java||hwid (<< 1.1.0~)"
+)
 
-# The files, where the README says they are.
-dpkg-deb -x "$deb" "$work/x"
-lib=usr/lib/$triplet
-for path in "$lib/libhwid.so.$HWID_VERSION" usr/include/hwid/hwid.h usr/include/hwid/Lib/System.Strings.h \
-        usr/include/hwid/Lib/KestrinLib.Config.h "$lib/cmake/hwid/hwidConfig.cmake" \
-        "$lib/cmake/hwid/hwidConfigVersion.cmake" "$lib/cmake/hwid/hwidTargets.cmake" \
-        "$lib/pkgconfig/hwid.pc" "usr/share/java/hwid-$HWID_VERSION.jar" usr/bin/hwid; do
-    if [ ! -f "$work/x/$path" ] || [ -L "$work/x/$path" ]; then
-        fail "the package has no file /$path"
-    fi
-done
-for link in "$lib/libhwid.so:libhwid.so.1" "$lib/libhwid.so.1:libhwid.so.$HWID_VERSION" \
-        "usr/share/java/hwid.jar:hwid-$HWID_VERSION.jar"; do
-    [ "$(readlink "$work/x/${link%%:*}")" = "${link#*:}" ] || fail "/${link%%:*} is not a link to ${link#*:}"
-done
-readelf -h "$work/x/$lib/libhwid.so.$HWID_VERSION" | grep -q "Class: *$class" \
-    || fail "/$lib/libhwid.so.$HWID_VERSION is not $class"
-cmp -s "$work/x/usr/share/java/hwid-$HWID_VERSION.jar" "$HWID_RELEASE_JAR" \
-    || fail "the package's jar is not the release jar with both libraries"
-
-# make_root DIR: a throwaway root with a copy of this machine's package
-# database, and what the maintainer scripts need to run there.
-make_root() {
-    mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates" "$1/bin" "$1/sbin" "$1/etc" "$1/tmp"
-    cp /var/lib/dpkg/status /var/lib/dpkg/arch "$1/var/lib/dpkg/"
-    cp /var/lib/dpkg/info/*.list "$1/var/lib/dpkg/info/"
-    cp -r /etc/ld.so.conf /etc/ld.so.conf.d "$1/etc/"
-    cp /bin/busybox "$1/bin/sh"
-    cp /sbin/ldconfig "$1/sbin/ldconfig"
+# files PACKAGE_DIR: the package's paths that are not directories, with
+# "-> target" for links, one a line.
+files() {
+    (cd "$1" && find . ! -type d -printf '%P\n' | sort | while read -r path; do
+        if [ -L "$path" ]; then echo "$path -> $(readlink "$path")"; else echo "$path"; fi
+    done)
 }
 
-root=$work/root
-make_root "$root"
-if dpkg --root="$root" -i "$deb" >"$work/dpkg.log" 2>&1; then
-    status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "hwid:$arch")
-    [ "$status" = "install ok installed" ] || fail "after dpkg -i, hwid:$arch is '$status'"
-    grep -qF "/$lib/libhwid.so.1" <(strings "$root/etc/ld.so.cache") \
-        || fail "the package's ldconfig script left libhwid.so.1 out of the root's ld.so.cache"
-else
-    fail "dpkg -i into a throwaway root failed:"$'\n'"$(cat "$work/dpkg.log")"
-fi
+for entry in "${packages[@]}"; do
+    IFS='|' read -r package architecture multiarch section depends breaks <<<"$entry"
+    if [ "$architecture" = all ]; then arches=(all); else arches=(i386 amd64); fi
+    for arch in "${arches[@]}"; do
+        deb=$HWID_DEB_DIR/${package}_${v}_$arch.deb
+        name="$package:$arch"
+        field() { dpkg-deb -f "$deb" "$1"; }
+        for pair in "Package=$package" "Version=$v" "Architecture=$arch" "Multi-Arch=$multiarch" \
+                "Section=$section" "Breaks=$breaks" "Replaces=$breaks" \
+                "Maintainer=$(sed -n 's/^Maintainer: *//p' "$HWID_SOURCE_DIR/packaging/debian/control")"; do
+            [ "$(field "${pair%%=*}")" = "${pair#*=}" ] \
+                || fail "$name: ${pair%%=*} is '$(field "${pair%%=*}")', wanted '${pair#*=}'"
+        done
+        IFS=';' read -ra wanted_depends <<<"$depends"
+        for wanted in "${wanted_depends[@]}"; do
+            grep -qF "$wanted" <<<"$(field Depends)" || fail "$name: Depends lacks '$wanted': $(field Depends)"
+        done
 
-# The packaged tool runs against the packaged library.
-version=$(LD_LIBRARY_PATH=$root/$lib "$root/usr/bin/hwid" --version 2>&1) \
-    || fail "the installed hwid tool does not run:"$'\n'"$version"
-expect_contains "installed tool" "$version" "$HWID_VERSION"
+        x=$work/$package.$arch
+        dpkg-deb -x "$deb" "$x"
+        dpkg-deb -e "$deb" "$x.control"
+        doc=usr/share/doc/$package
+        head -1 "$x/$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+            || fail "$name: /$doc/copyright is not machine-readable (DEP-5)"
+        grep -qx 'License: Apache-2.0' "$x/$doc/copyright" || fail "$name: /$doc/copyright does not name Apache-2.0"
+        [ "$(zcat "$x/$doc/changelog.gz" | head -1)" = "hwid ($v) unstable; urgency=medium" ] \
+            || fail "$name: /$doc/changelog.gz does not start with $v"
+        (cd "$x" && md5sum --quiet -c "$x.control/md5sums") >/dev/null 2>&1 \
+            || fail "$name: DEBIAN/md5sums does not match the files"
 
-# Without libstdc++6 of this architecture, dpkg must refuse to configure it.
-make_root "$work/poor"
-awk -v drop="libstdc++6" -v arch="$arch" 'BEGIN { RS = ""; ORS = "\n\n" }
-    !(index($0, "Package: " drop "\n") == 1 && index($0, "\nArchitecture: " arch "\n") > 0)' \
-    /var/lib/dpkg/status >"$work/poor/var/lib/dpkg/status"
-if dpkg --root="$work/poor" -i "$deb" >"$work/poor.log" 2>&1; then
-    fail "dpkg -i succeeded without libstdc++6:$arch"
-else
-    expect_contains "missing dependency" "$(cat "$work/poor.log")" "depends on libstdc++6"
-fi
+        t=$(triplet "$arch" 2>/dev/null || true)
+        lib=usr/lib/$t
+        case "$package" in
+            libhwid1) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"$lib/libhwid.so.1 -> libhwid.so.$v"$'\n'"$lib/libhwid.so.$v" ;;
+            hwid) wanted_files="usr/bin/hwid"$'\n'"$doc/changelog.gz"$'\n'"$doc/copyright" ;;
+            libhwid-java) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"usr/share/java/hwid-$v.jar"$'\n'"usr/share/java/hwid.jar -> hwid-$v.jar" ;;
+            libhwid-dev)
+                # Headers may be added; everything else is fixed.
+                wanted_files=$(files "$x" | grep -v '^usr/include/hwid/')
+                for path in "$lib/cmake/hwid/hwidConfig.cmake" "$lib/cmake/hwid/hwidConfigVersion.cmake" \
+                        "$lib/cmake/hwid/hwidTargets.cmake" "$lib/pkgconfig/hwid.pc" "$lib/libhwid.so -> libhwid.so.1"; do
+                    grep -qxF "$path" <<<"$wanted_files" || fail "$name: no /$path"
+                done
+                [ -f "$x/usr/include/hwid/hwid.h" ] || fail "$name: no /usr/include/hwid/hwid.h"
+                strays=$(files "$x" | grep -vE "^(usr/include/hwid/|$lib/(cmake/hwid/|pkgconfig/hwid\.pc$|libhwid\.so -> )|$doc/(copyright|changelog\.gz)$)" || true)
+                [ -z "$strays" ] || fail "$name: files outside its places:"$'\n'"$strays"
+                generated=$(grep -rlE 'hwid_scramble_key|HWID_SCRAMBLE_KEY' "$x/usr/include" || true)
+                [ -z "$generated" ] || fail "$name: headers name the build's generated key header: $generated"
+                wanted_files=$(files "$x") ;;
+        esac
+        wanted_files=$(sort <<<"$wanted_files")
+        [ "$(files "$x")" = "$wanted_files" ] || fail "$name: the files are"$'\n'"$(files "$x")"$'\n'"wanted"$'\n'"$wanted_files"
 
-# Java users of the package: the installed jar alone, and the installed
-# library on java.library.path.
-mkdir "$work/tmp" "$work/empty"
-output=$(check "$arch" "$root/usr/share/java/hwid.jar" -Djava.io.tmpdir="$work/tmp" \
-    -Djava.library.path="$work/empty" -- identity) || fail "the installed jar did not load:"$'\n'"$output"
-expect_record "installed jar" "$output"
-output=$(check "$arch" "$root/usr/share/java/hwid.jar" -Djava.io.tmpdir="$work/tmp" \
-    -Djava.library.path="$root/$lib" -- identity) || fail "the installed library did not load:"$'\n'"$output"
-expect_record "installed library" "$output"
-[ "$(mapped_libraries "$output")" = "$root/$lib/libhwid.so.$HWID_VERSION" ] \
-    || fail "not the installed library mapped:"$'\n'"$output"
+        if [ "$package" = libhwid1 ]; then
+            [ "$(cat "$x.control/triggers")" = "activate-noawait ldconfig" ] || fail "$name: no ldconfig trigger"
+            [ "$(cat "$x.control/shlibs")" = "libhwid 1 libhwid1 (>= $v)" ] || fail "$name: shlibs: $(cat "$x.control/shlibs")"
+            [ ! -e "$x.control/postinst" ] || fail "$name: a postinst besides the trigger"
+        fi
+        for object in "$x/$lib/libhwid.so.$v" "$x/usr/bin/hwid"; do
+            [ -f "$object" ] || continue
+            case "$arch" in i386) class=ELF32 ;; amd64) class=ELF64 ;; esac
+            readelf -h "$object" | grep -q "Class: *$class" || fail "$name: ${object#"$x"} is not $class"
+            ! readelf -S "$object" | grep -qF .symtab || fail "$name: ${object#"$x"} is not stripped"
+        done
+    done
+
+    if [ "$multiarch" = same ]; then
+        a=$work/$package.i386 b=$work/$package.amd64
+        [ "$(files "$a" | sed 's|^usr/lib/i386-linux-gnu/||')" = "$(files "$b" | sed 's|^usr/lib/x86_64-linux-gnu/||')" ] \
+            || fail "$package: i386 and amd64 hold different files"
+        while read -r path; do
+            cmp -s "$a/$path" "$b/$path" || fail "$package: /$path differs between i386 and amd64"
+        done < <(cd "$a" && find . -type f ! -path './usr/lib/i386-linux-gnu/*' -printf '%P\n')
+    fi
+done
+
+# The jar of libhwid-java is the release jar with both libraries.
+cmp -s "$work/libhwid-java.all/usr/share/java/hwid-$v.jar" "$HWID_RELEASE_JAR" \
+    || fail "libhwid-java's jar is not the release jar with both libraries"
 finish

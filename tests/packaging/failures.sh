@@ -19,7 +19,7 @@ cp "$(library amd64)" "$work/amd64/libhwid.so"
 
 # A jar whose folders hold each other's library.
 "$HWID_CMAKE" -DJAR_TOOL="$(java_home amd64)/bin/jar" -DCLASSES_JAR="$classes_jar" \
-    -DOUTPUT="$work/swapped.jar" -DVERSION="$HWID_VERSION" \
+    -DOUTPUT="$work/swapped.jar" -DVERSION="$HWID_VERSION" -DLICENSE="$HWID_SOURCE_DIR/LICENSE" \
     "-DLIBRARIES=linux-x86=$work/amd64/libhwid.so;linux-x86_64=$work/i386/libhwid.so" \
     -P "$HWID_SOURCE_DIR/cmake/HwidAssembleJar.cmake"
 

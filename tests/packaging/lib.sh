@@ -3,7 +3,8 @@
 # build's ctest passes the products under test in the environment:
 #   HWID_KEY, HWID_VERSION, HWID_SOURCE_DIR, HWID_RELEASE_JAR (both
 #   libraries), HWID_LOADER_CHECK_JAR, HWID_I686_BUILD_DIR, HWID_X86_64_BUILD_DIR,
-#   HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64
+#   HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64, HWID_DEB_DIR (the .deb packages),
+#   HWID_MAVEN_REPOSITORY
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/require.sh"
 
@@ -51,6 +52,76 @@ build_dir() {
 # library i386|amd64: the library file that build made (symbolic links resolved).
 library() {
     readlink -f "$(build_dir "$1")/native/libhwid.so"
+}
+
+# triplet i386|amd64: Debian's multiarch folder name.
+triplet() {
+    case "$1" in
+        i386) echo i386-linux-gnu ;;
+        amd64) echo x86_64-linux-gnu ;;
+    esac
+}
+
+# deb_packages: the binary packages of packaging/debian/control, one a line.
+deb_packages() {
+    sed -n 's/^Package: *//p' "$HWID_SOURCE_DIR/packaging/debian/control"
+}
+
+# debs: every .deb the release built, for each architecture its packages
+# declare (i386 and amd64 for "any"), one path a line.
+debs() {
+    local package arch
+    for package in $(deb_packages); do
+        arch=$(sed -n "/^Package: $package\$/,/^\$/s/^Architecture: *//p" "$HWID_SOURCE_DIR/packaging/debian/control")
+        if [ "$arch" = all ]; then
+            echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_all.deb"
+        else
+            echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_i386.deb"
+            echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_amd64.deb"
+        fi
+    done
+}
+
+# require_debs: skips unless every package was built.
+require_debs() {
+    local deb list
+    list=$(debs)
+    [ -n "$list" ] || { echo "FAIL: packaging/debian/control names no package" >&2; exit 1; }
+    for deb in $list; do
+        [ -f "$deb" ] || hwid_unmet "no $deb: build it with cmake --build --preset release"
+    done
+}
+
+# make_root DIR: a throwaway root with a copy of this machine's package
+# database, and what the maintainer scripts and triggers need to run there.
+make_root() {
+    hwid_require_root "installs packages with dpkg into a throwaway root"
+    hwid_require_file /bin/busybox "Debian package busybox-static (the throwaway root's /bin/sh)"
+    mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates" "$1/bin" "$1/sbin" "$1/etc" "$1/tmp"
+    cp /var/lib/dpkg/status /var/lib/dpkg/arch "$1/var/lib/dpkg/"
+    cp /var/lib/dpkg/info/*.list "$1/var/lib/dpkg/info/"
+    # The ldconfig trigger: libc-bin's interest, and its script that runs ldconfig.
+    cp -r /var/lib/dpkg/triggers "$1/var/lib/dpkg/"
+    cp /var/lib/dpkg/info/libc-bin.postinst "$1/var/lib/dpkg/info/"
+    cp -r /etc/ld.so.conf /etc/ld.so.conf.d "$1/etc/"
+    cp /bin/busybox "$1/bin/sh"
+    cp /sbin/ldconfig "$1/sbin/ldconfig"
+}
+
+# install_debs ROOT: one dpkg -i into ROOT (made by make_root) of every
+# package that can be installed at once: both architectures of the
+# Multi-Arch: same ones, amd64 of the others; the log is ROOT/dpkg.log.
+# --auto-deconfigure, as apt passes it: the new libraries break the old
+# all-in-one hwid until the new hwid, later in the same run, replaces it.
+install_debs() {
+    local deb list wanted=()
+    list=$(debs)
+    for deb in $list; do
+        if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || [ "$(dpkg-deb -f "$deb" Architecture)" != i386 ]; then
+            wanted+=("$deb")
+        fi
+    done
+    dpkg --root="$1" --auto-deconfigure -i "${wanted[@]}" >"$1/dpkg.log" 2>&1
 }
 
 # check ARCH CLASSPATH [JAVA OPTION...] -- MODE [ARG...]: runs LoaderCheck in
