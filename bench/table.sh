@@ -74,13 +74,13 @@ while [ $# -gt 0 ]; do
                 printf "| getCryptedHid, %s, heap allocations per call | %s | 0 | %s | | | | | | |\n",
                     arch, allocs["getCryptedHid"], allocs["jdk"]
             }
-            sizes = "188 4096 1048576"; split(sizes, size, " ")
-            split("188 B|4 KiB|1 MiB", label, "|")
-            for (s = 1; s <= 3; ++s)
+            sizes = "188 4096"; n = split(sizes, size, " ")
+            split("188 B|4 KiB", label, "|")
+            for (s = 1; s <= n; ++s)
                 codec_row("EncodeKey", size[s], label[s], "", size[s])
-            for (s = 1; s <= 3; ++s)
+            for (s = 1; s <= n; ++s)
                 codec_row("EncodeToHex", size[s], label[s], "Boost OpenSsl Snprintf", 2 * size[s])
-            for (s = 1; s <= 3; ++s)
+            for (s = 1; s <= n; ++s)
                 codec_row("DecodeFromHex", size[s], label[s], "Boost OpenSsl", size[s])
         }
     ' "$identity" "$codec"

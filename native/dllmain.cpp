@@ -3,7 +3,6 @@
 // console writers exported to native callers.
 #include <jni.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -19,51 +18,23 @@ using Kestrin::AnsiString;
 
 template class Kestrin::BasicStringUtils<char>;
 
-namespace {
-
-// Out = In XOR Key, the key repeated from its first byte. The key is laid
-// out repeatedly in a stretch of whole key lengths, so that the XOR runs
-// over long blocks a machine word at a time instead of wrapping the key
-// index at every byte.
-void XorWithRepeatedKey(const char* In, std::size_t Length, const char* Key, std::size_t KeyLength, char* Out)
-{
-    char Repeated[1024];
-    const char* Pattern = Key;
-    std::size_t PatternLength = KeyLength;
-    if (KeyLength <= sizeof Repeated / 2 && Length > KeyLength) {
-        const std::size_t Wanted = Length < sizeof Repeated ? Length : sizeof Repeated;
-        PatternLength = Wanted / KeyLength * KeyLength;
-        for (std::size_t i = 0; i < PatternLength; i += KeyLength)
-            memcpy(Repeated + i, Key, KeyLength);
-        Pattern = Repeated;
-    }
-
-    for (std::size_t Done = 0; Done < Length; Done += PatternLength) {
-        const std::size_t Block = Length - Done < PatternLength ? Length - Done : PatternLength;
-        std::size_t i = 0;
-        for (; i + sizeof(std::uint64_t) <= Block; i += sizeof(std::uint64_t)) {
-            std::uint64_t Word, KeyWord;
-            memcpy(&Word, In + Done + i, sizeof Word);
-            memcpy(&KeyWord, Pattern + i, sizeof KeyWord);
-            Word ^= KeyWord;
-            memcpy(Out + Done + i, &Word, sizeof Word);
-        }
-        for (; i < Block; ++i)
-            Out[Done + i] = static_cast<char>(In[Done + i] ^ Pattern[i]);
-    }
-}
-
-}
-
 AnsiString EncodeKey(const AnsiString& sData, const AnsiString& sKey)
 {
-    // An empty key has no bytes to repeat; the data pass unchanged rather
-    // than dividing by zero.
+    // An empty key has no bytes to repeat: the data pass unchanged.
     if (sKey.empty())
         return sData;
-    AnsiString Result(sData.size(), '\0');
-    if (!sData.empty())
-        XorWithRepeatedKey(sData.data(), sData.size(), sKey.data(), sKey.size(), &Result[0]);
+    AnsiString Result(sData);
+    // Plain pointers and length: through the strings themselves, every byte
+    // written would make the compiler read both strings' sizes again.
+    char* Out = &Result[0];
+    const char* Key = sKey.data();
+    const AnsiString::size_type Length = Result.size(), KeyLength = sKey.size();
+    AnsiString::size_type k = 0;
+    for (AnsiString::size_type i = 0; i < Length; ++i) {
+        Out[i] = static_cast<char>(Out[i] ^ Key[k]);
+        if (++k == KeyLength)
+            k = 0;
+    }
     return Result;
 }
 
@@ -74,19 +45,9 @@ AnsiString DecodeKey(const AnsiString& sData, const AnsiString& sKey)
 
 AnsiString EncodeToHex(const AnsiString& P1)
 {
-    // The result grows a stretch at a time, each stretch encoded while the
-    // zeros that resize() has just written are still in the first-level
-    // cache: sized in one go, a long result would be written to memory
-    // twice, once with zeros and once with digits.
-    const std::size_t Stretch = 1024;
-    AnsiString Result;
-    Result.reserve(2 * P1.size());
-    const unsigned char* In = reinterpret_cast<const unsigned char*>(P1.data());
-    for (std::size_t Done = 0; Done < P1.size(); Done += Stretch) {
-        const std::size_t Length = P1.size() - Done < Stretch ? P1.size() - Done : Stretch;
-        Result.resize(2 * (Done + Length));
-        hwid::hex::EncodeHex(In + Done, Length, &Result[2 * Done]);
-    }
+    AnsiString Result(2 * P1.size(), '\0');
+    if (!P1.empty())
+        hwid::hex::EncodeHex(reinterpret_cast<const unsigned char*>(P1.data()), P1.size(), &Result[0]);
     return Result;
 }
 

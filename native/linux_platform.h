@@ -34,7 +34,7 @@ int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList)
         // Six address bytes whatever the interface type: a device without
         // a hardware address reports zeros.
         char sMac[12 + 1];
-        hwid::hex::EncodePortable(reinterpret_cast<const unsigned char*>(Request.ifr_hwaddr.sa_data), 6, sMac);
+        hwid::hex::EncodeHex(reinterpret_cast<const unsigned char*>(Request.ifr_hwaddr.sa_data), 6, sMac);
         sMac[12] = ';';
         MacList.append(sMac, sizeof sMac);
     }

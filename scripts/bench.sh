@@ -27,7 +27,7 @@ for preset in dev-i686 dev-x86_64; do
     HWID_BENCH_CPU=$cpu "$dir/identity/run-identity-bench" 10000 10000 "$rounds" | tee "$dir/identity.log" >&2
     taskset -c "$cpu" "$dir/codec/codec_bench" --benchmark_format=csv --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true >"$dir/codec.csv"
-    results+=("$preset" "$dir/codec.csv" "$dir/identity.log")
+    results+=("${preset#dev-}" "$dir/codec.csv" "$dir/identity.log")
 done
 
 mkdir -p "$(dirname "$out")"

@@ -1,5 +1,5 @@
 // Throughput of the codec (EncodeKey, EncodeToHex, DecodeFromHex) on 188
-// bytes (the longest identity record), 4 KiB and 1 MiB, beside memcpy of
+// bytes (the longest identity record) and 4 KiB, beside memcpy of
 // the same size (the limit) and the hexadecimal codecs that a C++ program
 // would otherwise pick: Boost's hex/unhex, OpenSSL's OPENSSL_buf2hexstr /
 // OPENSSL_hexstr2buf, and a plain snprintf("%02X") loop. Throughput counts
@@ -197,14 +197,14 @@ void DecodeFromHexOpenSsl(benchmark::State& State)
 
 void Sizes(benchmark::internal::Benchmark* Benchmark)
 {
-    Benchmark->Arg(188)->Arg(4 << 10)->Arg(1 << 20);
+    Benchmark->Arg(188)->Arg(4 << 10);
 }
 
 }
 
 BENCHMARK(Memcpy)->Apply(Sizes);
 // The result sizes of the cases: 1x for EncodeKey and DecodeFromHex, 2x for EncodeToHex.
-BENCHMARK(NewString)->Apply(Sizes)->Arg(2 * 188)->Arg(8 << 10)->Arg(2 << 20);
+BENCHMARK(NewString)->Apply(Sizes)->Arg(2 * 188)->Arg(8 << 10);
 BENCHMARK(EncodeKeyOurs)->Apply(Sizes);
 BENCHMARK(EncodeToHexOurs)->Apply(Sizes);
 BENCHMARK(EncodeToHexBoost)->Apply(Sizes);

@@ -1,15 +1,88 @@
 // The scrambler and the hexadecimal codec: fixed vectors, the treatment of
-// characters outside the alphabet, and round trips over every byte value.
+// characters outside the alphabet, round trips over every byte value, and
+// comparisons with reference code written straight from the definitions
+// over every length up to 300, every byte value and every pair of
+// characters.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "hex_codec.h"
 #include "hwid.h"
 
 using std::string;
 
 namespace {
+
+const string Alphabet = "0123456789ABCDEF";
+
+string ReferenceEncode(const string& Data)
+{
+    string Text;
+    for (unsigned char Byte : Data) {
+        Text += Alphabet[Byte >> 4];
+        Text += Alphabet[Byte & 15];
+    }
+    return Text;
+}
+
+unsigned ReferenceValue(char c)
+{
+    const string::size_type Position = Alphabet.find(c);
+    return Position == string::npos ? 255 : static_cast<unsigned>(Position);
+}
+
+string ReferenceDecode(const string& Text)
+{
+    string Data;
+    for (size_t i = 0; i < Text.size(); i += 2) {
+        const unsigned First = ReferenceValue(Text[i]);
+        const unsigned Second = i + 1 < Text.size() ? ReferenceValue(Text[i + 1]) : 255;
+        Data += static_cast<char>(((First * 16) & 255) | Second);
+    }
+    return Data;
+}
+
+string ReferenceXor(const string& Data, const string& Key)
+{
+    string Result;
+    for (size_t i = 0; i < Data.size(); ++i)
+        Result += static_cast<char>(Data[i] ^ Key[i % Key.size()]);
+    return Result;
+}
+
+string RandomBytes(std::mt19937& Random, size_t Length)
+{
+    std::uniform_int_distribution<int> Byte(0, 255);
+    string Data(Length, '\0');
+    for (char& c : Data)
+        c = static_cast<char>(Byte(Random));
+    return Data;
+}
+
+// Mostly digits of the alphabet, with the characters next to its ranges, the
+// lower-case digits and arbitrary bytes mixed in.
+string RandomHexText(std::mt19937& Random, size_t Length)
+{
+    const string Near = "/:@G`afgz\x00\x7F\x80\xB0\xC1\xFF";
+    const string Others(Near.data(), Near.size() + 1);
+    std::uniform_int_distribution<int> Pick(0, 99);
+    std::uniform_int_distribution<int> Byte(0, 255);
+    string Text(Length, '\0');
+    for (char& c : Text) {
+        const int Kind = Pick(Random);
+        if (Kind < 80)
+            c = Alphabet[static_cast<size_t>(Kind) % 16];
+        else if (Kind < 92)
+            c = Others[static_cast<size_t>(Kind) % Others.size()];
+        else
+            c = static_cast<char>(Byte(Random));
+    }
+    return Text;
+}
 
 struct HexCase {
     string Bytes;
@@ -57,8 +130,31 @@ INSTANTIATE_TEST_SUITE_P(Vectors, DecodeFromHexTest, testing::Values(
     DecodeCase{ "1G", "\xff" },
     DecodeCase{ string("\0" "7", 2), "\xf7" },
     DecodeCase{ "\xc3" "5", "\xf5" },
+    DecodeCase{ string("\0" "0", 2), "\xf0" },
     DecodeCase{ "A", "\xff" },
-    DecodeCase{ "ABC", "\xab\xff" }));
+    DecodeCase{ "0", "\xff" },
+    DecodeCase{ "ABC", "\xab\xff" },
+    DecodeCase{ "A1B", "\xa1\xff" },
+    DecodeCase{ "ab", "\xff" },
+    // The neighbours of the ranges, and the ends of the ranges.
+    DecodeCase{ "/:@G", "\xff\xff" },
+    DecodeCase{ "09AF", "\x09\xaf" }));
+
+// Each vector inside a longer text, after every even number of characters
+// up to 128: a pair is decoded the same wherever it stands.
+TEST(DecodeFromHexInText, VectorsDecodeTheSameAfterAnyPrefix)
+{
+    const DecodeCase Cases[] = {
+        { "G1", "\xf1" }, { "1G", "\xff" }, { "ab", "\xff" }, { "a0", "\xf0" },
+        { string("\0" "0", 2), "\xf0" }, { "/:@G", "\xff\xff" }, { "09AF", "\x09\xaf" },
+    };
+    for (const DecodeCase& c : Cases)
+        for (size_t Before = 0; Before <= 128; Before += 2) {
+            const string Text = string(Before, '7') + c.Hex + string(130 - Before, 'E');
+            EXPECT_EQ(DecodeFromHex(Text), string(Before / 2, '\x77') + c.Bytes + string(65 - Before / 2, '\xee'))
+                << '"' << c.Hex << "\" after " << Before << " characters";
+        }
+}
 
 TEST(HexRoundTrip, EveryByteValueSurvives)
 {
@@ -69,6 +165,92 @@ TEST(HexRoundTrip, EveryByteValueSurvives)
     ASSERT_EQ(Hex.size(), 512u);
     EXPECT_EQ(Hex.find_first_not_of("0123456789ABCDEF"), string::npos);
     EXPECT_EQ(DecodeFromHex(Hex), All);
+}
+
+TEST(HexAgainstReference, EveryByteValue)
+{
+    string Data;
+    for (int Byte = 0; Byte < 256; ++Byte)
+        Data += static_cast<char>(Byte);
+    Data += string(Data.rbegin(), Data.rend());
+    EXPECT_EQ(EncodeToHex(Data), ReferenceEncode(Data));
+    EXPECT_EQ(EncodeToHex(string(97, '\0')), string(194, '0'));
+    EXPECT_EQ(EncodeToHex(string(97, '\xff')), string(194, 'F'));
+}
+
+// Every pair of byte values as characters, and the same text shifted by one
+// character, which splits every pair across two output bytes.
+TEST(HexAgainstReference, EveryPairOfCharacters)
+{
+    string Text;
+    for (int First = 0; First < 256; ++First)
+        for (int Second = 0; Second < 256; ++Second) {
+            Text += static_cast<char>(First);
+            Text += static_cast<char>(Second);
+        }
+    EXPECT_EQ(DecodeFromHex(Text), ReferenceDecode(Text));
+    EXPECT_EQ(DecodeFromHex(Text.substr(1)), ReferenceDecode(Text.substr(1)));
+}
+
+TEST(HexAgainstReference, EveryLengthUpTo300)
+{
+    std::mt19937 Random(17);
+    for (size_t Length = 0; Length <= 300; ++Length) {
+        const string Data = RandomBytes(Random, Length);
+        ASSERT_EQ(EncodeToHex(Data), ReferenceEncode(Data)) << "length " << Length;
+        const string Text = RandomHexText(Random, Length);
+        ASSERT_EQ(DecodeFromHex(Text), ReferenceDecode(Text)) << "length " << Length;
+    }
+}
+
+TEST(HexAgainstReference, LongRandomData)
+{
+    std::mt19937 Random(13);
+    for (size_t Length : { 1023, 1024, 1025, 2047, 2048, 2049, 3000, 4096, 65537, (1 << 20) + 7 }) {
+        const string Data = RandomBytes(Random, Length);
+        const string Text = EncodeToHex(Data);
+        ASSERT_EQ(Text, ReferenceEncode(Data)) << "length " << Length;
+        ASSERT_EQ(DecodeFromHex(Text), Data) << "length " << Length;
+    }
+}
+
+// The codec's own functions write exactly their output, from and to any
+// address: guard bytes around the output show a write outside it.
+TEST(HexCodecBounds, WritesOnlyItsOutputAtAnyOffset)
+{
+    const char Guard = '\x5a';
+    const size_t MaxOffset = 64;
+    const auto CheckGuards = [&](const std::vector<char>& Out, size_t Offset, size_t Length) {
+        for (size_t i = 0; i < Offset; ++i)
+            ASSERT_EQ(Out[i], Guard) << "written before the output, at " << i;
+        for (size_t i = Offset + Length; i < Out.size(); ++i)
+            ASSERT_EQ(Out[i], Guard) << "written after the output, at " << i - Offset;
+    };
+    std::mt19937 Random(7);
+    for (size_t Length = 0; Length <= 300; ++Length) {
+        const string Data = RandomBytes(Random, Length);
+        const string Text = RandomHexText(Random, Length);
+        const string Encoded = ReferenceEncode(Data), Decoded = ReferenceDecode(Text);
+        for (size_t InOffset = 0; InOffset < MaxOffset; InOffset += Length % 7 + 1)
+            for (size_t OutOffset : { size_t(0), size_t(1), InOffset, MaxOffset - 1 }) {
+                std::vector<unsigned char> In(InOffset);
+                In.insert(In.end(), Data.begin(), Data.end());
+                std::vector<char> Out(OutOffset + 2 * Length + MaxOffset, Guard);
+                hwid::hex::EncodeHex(In.data() + InOffset, Length, Out.data() + OutOffset);
+                CheckGuards(Out, OutOffset, 2 * Length);
+                ASSERT_EQ(string(Out.data() + OutOffset, 2 * Length), Encoded)
+                    << "encode, length " << Length << ", offsets " << InOffset << "/" << OutOffset;
+
+                std::vector<char> TextIn(InOffset);
+                TextIn.insert(TextIn.end(), Text.begin(), Text.end());
+                std::vector<char> Bytes(OutOffset + Decoded.size() + MaxOffset, Guard);
+                hwid::hex::DecodeHex(TextIn.data() + InOffset, Length,
+                                     reinterpret_cast<unsigned char*>(Bytes.data() + OutOffset));
+                CheckGuards(Bytes, OutOffset, Decoded.size());
+                ASSERT_EQ(string(Bytes.data() + OutOffset, Decoded.size()), Decoded)
+                    << "decode, length " << Length << ", offsets " << InOffset << "/" << OutOffset;
+            }
+    }
 }
 
 TEST(HexRoundTrip, RandomTextsOfManyLengths)
@@ -121,6 +303,29 @@ TEST(EncodeKeyTwice, GivesTheDataBack)
             c = static_cast<char>(Random());
         EXPECT_EQ(EncodeKey(EncodeKey(Data, Key), Key), Data);
         EXPECT_EQ(DecodeKey(EncodeKey(Data, Key), Key), Data);
+    }
+}
+
+// Keys of every length to 40 and long ones, beyond the data as well, over
+// data of every length up to 300 and one long text.
+TEST(EncodeKeyAgainstReference, ManyKeyAndDataLengths)
+{
+    std::mt19937 Random(19);
+    std::vector<size_t> KeyLengths;
+    for (size_t Length = 1; Length <= 40; ++Length)
+        KeyLengths.push_back(Length);
+    for (size_t Length : { 511, 512, 513, 1023, 1024, 1025, 3000 })
+        KeyLengths.push_back(Length);
+    for (size_t KeyLength : KeyLengths) {
+        const string Key = RandomBytes(Random, KeyLength);
+        for (size_t Length = 0; Length <= 300; Length += KeyLength < 41 ? 1 : 23) {
+            const string Data = RandomBytes(Random, Length);
+            ASSERT_EQ(EncodeKey(Data, Key), ReferenceXor(Data, Key))
+                << "key length " << KeyLength << ", data length " << Length;
+        }
+        const string Long = RandomBytes(Random, 5000 + KeyLength);
+        ASSERT_EQ(EncodeKey(Long, Key), ReferenceXor(Long, Key)) << "key length " << KeyLength;
+        ASSERT_EQ(DecodeKey(EncodeKey(Long, Key), Key), Long) << "key length " << KeyLength;
     }
 }
 
