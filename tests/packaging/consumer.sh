@@ -2,8 +2,8 @@
 # A consumer project outside the source tree, built against the installed
 # tree of one architecture (cmake --install into a throwaway prefix), once
 # through find_package(hwid) and once through pkg-config; both programs run
-# and see the fixture's interfaces. The 32-bit consumer must also refuse the
-# 64-bit package.
+# and see the fixture's interfaces. The tree must hold the public headers
+# only, and the 32-bit consumer must refuse the 64-bit package.
 #
 # Usage: fixture.sh consumer.sh i686|x86_64
 set -euo pipefail
@@ -23,6 +23,11 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 "$HWID_CMAKE" --install "$build" --prefix "$prefix" >/dev/null
 cp -r "$HWID_SOURCE_DIR/tests/packaging/consumer" "$work/src"
+
+# The installed headers are the public edge alone: hwid.h and Lib/.
+headers=$(cd "$prefix/include" && find . ! -type d | LC_ALL=C sort | tr '\n' ' ')
+[ "$headers" = "./hwid/Lib/KestrinLib.Config.h ./hwid/Lib/System.Strings.h ./hwid/hwid.h " ] \
+    || fail "installed headers: $headers; wanted hwid/hwid.h and hwid/Lib/ only"
 
 # expect_consumer NAME PROGRAM: runs it; it must print the fixture's MACs.
 expect_consumer() {
