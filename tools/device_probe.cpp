@@ -103,7 +103,7 @@ std::vector<ProbeAnswer> ProbeInterfaces()
         if (Outcome.Answered()) {
             Answer.Answers = true;
             Answer.Value = FormatMacBytes(Mac, sizeof Mac);
-            if (std::count(Mac, Mac + sizeof Mac, 0) == static_cast<std::ptrdiff_t>(sizeof Mac))
+            if (std::all_of(Mac, Mac + sizeof Mac, [](unsigned char Byte) { return Byte == 0; }))
                 Answer.Reason = "all zeros: the interface has no hardware address of its own";
         } else {
             Answer.Reason = WhyInterfaceIsSilent(Outcome);

@@ -27,7 +27,8 @@ struct OtherDisk {
     bool NodeExists = false;
 };
 
-// "eth0", "eth1", "wlan0", "wlan1", in record order, through libhwid's requests.
+// The identity's interfaces (FixedInterfaces), in record order, through
+// libhwid's requests.
 std::vector<ProbeAnswer> ProbeInterfaces();
 
 // The fixed device nodes, in record order, through libhwid's requests.
