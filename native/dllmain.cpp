@@ -12,7 +12,6 @@
 #include "hwid.h"
 #include "hwid_scramble_key.h"
 #include "identity_record.h"
-#include "linux_platform.h"
 
 using Kestrin::AnsiString;
 

@@ -1,6 +1,10 @@
 // Linux hardware probes: the MAC address of a named network interface
-// (SIOCGIFHWADDR) and the serial number of a disk drive (HDIO_GET_IDENTITY).
-// Included once, by the library's main source.
+// (SIOCGIFHWADDR) and the serial number of a disk drive (HDIO_GET_IDENTITY),
+// each as its requests and the step at which they failed. The exported
+// probes (linux_platform.cpp) wrap these silently; `hwid probe` calls them
+// to explain a silence, so the diagnosis and the identity come from the
+// same requests. Everything here is inline: any number of sources may
+// include it.
 #ifndef HWID_LINUX_PLATFORM_H
 #define HWID_LINUX_PLATFORM_H
 
@@ -11,66 +15,89 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "hex_codec.h"
-#include "hwid.h"
+namespace hwid {
 
-int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList)
+// The interfaces whose MAC addresses the identity holds, in record order.
+const char* const FixedInterfaces[] = { "eth0", "eth1", "wlan0", "wlan1" };
+
+// Where a probe stopped.
+enum class ProbeStep {
+    Answered,        // every request succeeded
+    InterfaceName,   // null, or too long for ifr_name: nothing was asked
+    Socket,          // socket(AF_INET, SOCK_DGRAM)
+    HardwareAddress, // ioctl SIOCGIFHWADDR
+    Open,            // open(O_RDONLY) of the drive node
+    DriveIdentity    // ioctl HDIO_GET_IDENTITY
+};
+
+struct ProbeOutcome {
+    ProbeStep Step;
+    int Error; // errno of the failed step; 0 when answered or nothing was asked
+
+    bool Answered() const { return Step == ProbeStep::Answered; }
+};
+
+inline ProbeOutcome StoppedAt(ProbeStep Step, int Error)
+{
+    ProbeOutcome Outcome;
+    Outcome.Step = Step;
+    Outcome.Error = Error;
+    return Outcome;
+}
+
+const unsigned MacAddressLength = 6;
+
+// Mac receives the interface's address when it answers: six bytes whatever
+// the interface type, zeros for a device without a hardware address.
+inline ProbeOutcome ProbeMacAddress(const char* Name, unsigned char (&Mac)[MacAddressLength])
 {
     // ifr_name must hold the name and its terminating zero.
-    if (DeviceName == nullptr || strnlen(DeviceName, IFNAMSIZ) >= IFNAMSIZ)
-        return 0;
+    if (Name == nullptr || strnlen(Name, IFNAMSIZ) >= IFNAMSIZ)
+        return StoppedAt(ProbeStep::InterfaceName, 0);
 
     const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
     if (Socket < 0)
-        return 0;
+        return StoppedAt(ProbeStep::Socket, errno);
 
     struct ifreq Request;
     memset(&Request, 0, sizeof Request);
-    memcpy(Request.ifr_name, DeviceName, strlen(DeviceName) + 1);
+    memcpy(Request.ifr_name, Name, strlen(Name) + 1);
 
-    if (ioctl(Socket, SIOCGIFHWADDR, &Request) == 0) {
-        // Six address bytes whatever the interface type: a device without
-        // a hardware address reports zeros.
-        char sMac[12 + 1];
-        hwid::hex::EncodeHex(reinterpret_cast<const unsigned char*>(Request.ifr_hwaddr.sa_data), 6, sMac);
-        sMac[12] = ';';
-        MacList.append(sMac, sizeof sMac);
-    }
+    ProbeOutcome Outcome = StoppedAt(ProbeStep::Answered, 0);
+    if (ioctl(Socket, SIOCGIFHWADDR, &Request) == 0)
+        memcpy(Mac, Request.ifr_hwaddr.sa_data, MacAddressLength);
+    else
+        Outcome = StoppedAt(ProbeStep::HardwareAddress, errno);
     close(Socket);
-    return 0;
+    return Outcome;
 }
 
-void GetAllNetworkDevices(Kestrin::AnsiString& MacList)
+// Appends to Serials the drive's serial number when it answers, as the
+// kernel reports it: up to 20 bytes, spaces kept, cut at the first zero
+// byte. Appending lets the identity write into its list without a copy.
+inline ProbeOutcome ProbeDriveSerial(const char* Node, std::string& Serials)
 {
-    static const char* const Interfaces[] = { "eth0", "eth1", "wlan0", "wlan1" };
-    for (const char* Name : Interfaces)
-        GetMacAddresByDevice(const_cast<char*>(Name), MacList);
-}
-
-int GetMacAddres(Kestrin::AnsiString& MacList)
-{
-    GetAllNetworkDevices(MacList);
-    return 0;
-}
-
-int GetSerialNumberByDevice(const Kestrin::AnsiString& PhysicalDeviceName, int /*drive*/,
-                            Kestrin::AnsiString& SnLists)
-{
-    const int Device = open(PhysicalDeviceName.c_str(), O_RDONLY);
+    const int Device = open(Node, O_RDONLY);
     if (Device < 0)
-        return 0;
+        return StoppedAt(ProbeStep::Open, errno);
 
     // The kernel's identify record belongs to this call alone.
     struct hd_driveid Identity;
+    ProbeOutcome Outcome = StoppedAt(ProbeStep::Answered, 0);
     if (ioctl(Device, HDIO_GET_IDENTITY, &Identity) == 0) {
-        const char* Serial = reinterpret_cast<const char*>(Identity.serial_no);
-        SnLists.append(Serial, strnlen(Serial, sizeof Identity.serial_no));
-        SnLists.push_back(';');
+        const char* Bytes = reinterpret_cast<const char*>(Identity.serial_no);
+        Serials.append(Bytes, strnlen(Bytes, sizeof Identity.serial_no));
+    } else {
+        Outcome = StoppedAt(ProbeStep::DriveIdentity, errno);
     }
     close(Device);
-    return 0;
+    return Outcome;
+}
+
 }
 
 #endif

@@ -1,20 +1,16 @@
-// Diagnosis behind `hwid probe`. libhwid's own probes decide whether an
-// interface or node answers, so the answer is the one the identity gets;
-// when one stays silent the request is retraced step by step here to learn
-// why, since libhwid deliberately reports no errors.
+// Diagnosis behind `hwid probe`. Each interface and node is asked through
+// libhwid's own requests (linux_platform.h), which also tell at which step
+// a silent one stopped and with what errno; the reasons are read from that,
+// so the diagnosis is of the very requests the identity makes.
 #include "device_probe.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <ifaddrs.h>
-#include <linux/hdreg.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,27 +18,12 @@
 
 #include "hwid.h"
 #include "identity_record.h"
+#include "linux_platform.h"
+#include "mac_address.h"
 
 namespace hwid {
 
 namespace {
-
-// The interfaces that libhwid's GetAllNetworkDevices asks for.
-const char* const FixedInterfaces[] = { "eth0", "eth1", "wlan0", "wlan1" };
-
-const char HexDigits[] = "0123456789ABCDEF";
-
-std::string FormatMac(const unsigned char* Bytes)
-{
-    std::string Result;
-    for (int i = 0; i < 6; ++i) {
-        if (i != 0)
-            Result.push_back(':');
-        Result.push_back(HexDigits[Bytes[i] >> 4]);
-        Result.push_back(HexDigits[Bytes[i] & 15]);
-    }
-    return Result;
-}
 
 std::vector<std::string> FixedDriveNodes()
 {
@@ -55,22 +36,16 @@ std::vector<std::string> FixedDriveNodes()
     return Nodes;
 }
 
-std::string WhyInterfaceIsSilent(const char* Name)
+std::string WhyInterfaceIsSilent(const ProbeOutcome& Outcome)
 {
-    if (if_nametoindex(Name) == 0)
+    if (Outcome.Step == ProbeStep::InterfaceName)
+        return "the name does not fit the kernel's interface name field";
+    if (Outcome.Step == ProbeStep::Socket)
+        return std::string("cannot open a socket to ask: ") + strerror(Outcome.Error);
+    // SIOCGIFHWADDR looks the interface up by name first.
+    if (Outcome.Error == ENODEV)
         return "no such interface";
-    const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    if (Socket < 0)
-        return std::string("cannot open a socket to ask: ") + strerror(errno);
-    struct ifreq Request;
-    memset(&Request, 0, sizeof Request);
-    strncpy(Request.ifr_name, Name, IFNAMSIZ - 1);
-    const int Status = ioctl(Socket, SIOCGIFHWADDR, &Request);
-    const int Error = errno;
-    close(Socket);
-    if (Status == 0)
-        return "did not answer at first, answered when asked again: the interface is changing";
-    return std::string("the kernel reports no hardware address: ") + strerror(Error);
+    return std::string("the kernel reports no hardware address: ") + strerror(Outcome.Error);
 }
 
 std::string GroupName(gid_t Group)
@@ -83,33 +58,27 @@ std::string GroupName(gid_t Group)
     return std::to_string(Group);
 }
 
-std::string WhyNodeIsSilent(const std::string& Path)
+// The node itself is looked at only to say what the failed step means for
+// it: whether it is a block device, and which group may read it.
+std::string WhyNodeIsSilent(const std::string& Path, const ProbeOutcome& Outcome)
 {
-    struct stat Status;
-    if (stat(Path.c_str(), &Status) != 0) {
-        if (errno != ENOENT)
-            return std::string("cannot be examined: ") + strerror(errno);
+    if (Outcome.Step == ProbeStep::Open && Outcome.Error == ENOENT) {
         if (Path.compare(0, 7, "/dev/hd") == 0)
             return "no such device node: the IDE names /dev/hd* do not exist on Linux 5.14 and later";
         return "no such device node: no SATA, SCSI or USB disk has this name here";
     }
+    struct stat Status;
+    if (stat(Path.c_str(), &Status) != 0)
+        return std::string("cannot be examined: ") + strerror(errno);
     if (!S_ISBLK(Status.st_mode))
         return "not a block device, so no drive can answer there";
-
-    const int Device = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Device < 0) {
-        if (errno == EACCES || errno == EPERM)
+    if (Outcome.Step == ProbeStep::Open) {
+        if (Outcome.Error == EACCES || Outcome.Error == EPERM)
             return "permission denied: reading it needs root or the group \""
                 + GroupName(Status.st_gid) + "\"";
-        return std::string("cannot be opened: ") + strerror(errno);
+        return std::string("cannot be opened: ") + strerror(Outcome.Error);
     }
-    struct hd_driveid Identity;
-    const int Answer = ioctl(Device, HDIO_GET_IDENTITY, &Identity);
-    const int Error = errno;
-    close(Device);
-    if (Answer == 0)
-        return "did not answer at first, answered when asked again: the drive is changing";
-    return std::string("the drive does not answer the identity request (") + strerror(Error)
+    return std::string("the drive does not answer the identity request (") + strerror(Outcome.Error)
         + "): NVMe, virtio and most USB-bridge disks do not";
 }
 
@@ -129,16 +98,15 @@ std::vector<ProbeAnswer> ProbeInterfaces()
     for (const char* Name : FixedInterfaces) {
         ProbeAnswer Answer;
         Answer.Name = Name;
-        Kestrin::AnsiString Entry;
-        GetMacAddresByDevice(const_cast<char*>(Name), Entry);
-        if (Entry.size() == 13) {
+        unsigned char Mac[MacAddressLength];
+        const ProbeOutcome Outcome = ProbeMacAddress(Name, Mac);
+        if (Outcome.Answered()) {
             Answer.Answers = true;
-            for (int i = 0; i < 12; i += 2)
-                Answer.Value.append(i == 0 ? "" : ":").append(Entry, i, 2);
-            if (Entry.compare(0, 12, "000000000000") == 0)
+            Answer.Value = FormatMacBytes(Mac, sizeof Mac);
+            if (std::all_of(Mac, Mac + sizeof Mac, [](unsigned char Byte) { return Byte == 0; }))
                 Answer.Reason = "all zeros: the interface has no hardware address of its own";
         } else {
-            Answer.Reason = WhyInterfaceIsSilent(Name);
+            Answer.Reason = WhyInterfaceIsSilent(Outcome);
         }
         Answers.push_back(Answer);
     }
@@ -148,18 +116,14 @@ std::vector<ProbeAnswer> ProbeInterfaces()
 std::vector<ProbeAnswer> ProbeDriveNodes()
 {
     std::vector<ProbeAnswer> Answers;
-    const std::vector<std::string> Nodes = FixedDriveNodes();
-    for (std::vector<std::string>::size_type i = 0; i < Nodes.size(); ++i) {
+    for (const std::string& Node : FixedDriveNodes()) {
         ProbeAnswer Answer;
-        Answer.Name = Nodes[i];
-        Kestrin::AnsiString Entry;
-        GetSerialNumberByDevice(Nodes[i], static_cast<int>(i), Entry);
-        if (!Entry.empty()) {
+        Answer.Name = Node;
+        const ProbeOutcome Outcome = ProbeDriveSerial(Node.c_str(), Answer.Value);
+        if (Outcome.Answered())
             Answer.Answers = true;
-            Answer.Value = Entry.substr(0, Entry.size() - 1); // without its ";"
-        } else {
-            Answer.Reason = WhyNodeIsSilent(Nodes[i]);
-        }
+        else
+            Answer.Reason = WhyNodeIsSilent(Node, Outcome);
         Answers.push_back(Answer);
     }
     return Answers;
@@ -180,8 +144,8 @@ std::vector<OtherInterface> ListOtherInterfaces()
         OtherInterface Other;
         Other.Name = Item->ifa_name;
         const struct sockaddr_ll* Link = reinterpret_cast<const struct sockaddr_ll*>(Item->ifa_addr);
-        if (Link->sll_halen == 6)
-            Other.Mac = FormatMac(Link->sll_addr);
+        if (Link->sll_halen == MacAddressLength)
+            Other.Mac = FormatMacBytes(Link->sll_addr, Link->sll_halen);
         Others.push_back(Other);
     }
     freeifaddrs(List);

@@ -27,10 +27,11 @@ struct OtherDisk {
     bool NodeExists = false;
 };
 
-// "eth0", "eth1", "wlan0", "wlan1", in record order, through libhwid's probe.
+// The identity's interfaces (FixedInterfaces), in record order, through
+// libhwid's requests.
 std::vector<ProbeAnswer> ProbeInterfaces();
 
-// The fixed device nodes, in record order, through libhwid's probe.
+// The fixed device nodes, in record order, through libhwid's requests.
 std::vector<ProbeAnswer> ProbeDriveNodes();
 
 // Interfaces of this network namespace under other names, loopback left out.

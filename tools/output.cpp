@@ -1,17 +1,11 @@
 // Text and JSON forms of byte strings and records for the hwid tool.
 #include "output.h"
 
+#include "hex_codec.h"
+
 namespace hwid {
 
 namespace {
-
-const char HexDigits[] = "0123456789ABCDEF";
-
-void AppendHexByte(std::string& Out, unsigned char Byte)
-{
-    Out.push_back(HexDigits[Byte >> 4]);
-    Out.push_back(HexDigits[Byte & 15]);
-}
 
 // Bytes in double quotes, with '"' and '\\' escaped by a backslash and
 // every byte outside printable ASCII as ByteEscape and two hex digits.
@@ -25,7 +19,7 @@ std::string QuotedWith(const std::string& Bytes, const char* ByteEscape)
             Result.push_back(c);
         } else if (Byte < 0x20 || Byte >= 0x7F) {
             Result.append(ByteEscape);
-            AppendHexByte(Result, Byte);
+            Result.append(hex::DigitPairs + 2 * Byte, 2);
         } else {
             Result.push_back(c);
         }

@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "hex_codec.h"
 #include "hwid.h"
 #include "identity_record.h"
+#include "mac_address.h"
 
 namespace hwid {
 
@@ -23,9 +25,10 @@ const std::string::size_type MaxDriveEntries = 6;
 const std::string::size_type MaxSerialLength = 20;
 const std::string::size_type MaxHexLength = 2 * MaxRecordLength;
 
+// A digit of the library's alphabet, "0123456789ABCDEF".
 bool IsHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    return hex::DigitValues[static_cast<unsigned char>(c)] != 255;
 }
 
 std::string Truncated(const std::string& Plain, const char* Section)
@@ -38,17 +41,6 @@ std::string Misfit(std::string::size_type At, const char* Section)
 {
     return "does not decode to an identity record: record byte " + std::to_string(At + 1)
         + " does not fit the " + Section + " (wrong key?)";
-}
-
-std::string FormatMac(const std::string& Digits)
-{
-    std::string Result;
-    for (std::string::size_type i = 0; i < Digits.size(); i += 2) {
-        if (i != 0)
-            Result.push_back(':');
-        Result.append(Digits, i, 2);
-    }
-    return Result;
 }
 
 std::string CheckHex(const std::string& Hex)

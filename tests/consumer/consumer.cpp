@@ -5,6 +5,12 @@
 // Usage: hwid_consumer [ROUNDS]   (ROUNDS record builds, default 1)
 #include <hwid.h>
 
+// The public edge is hwid.h and Lib/ alone: with any of libhwid's internal
+// headers on the include path, this program must not build.
+#if __has_include("hex_codec.h") || __has_include("identity_record.h") || __has_include("linux_platform.h")
+#error "an internal header of libhwid is on the consumer's include path"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -2,6 +2,7 @@
 // fixture.sh prepares; its expectations come through the environment.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "hwid.h"
 #include "identity_record.h"
+#include "linux_platform.h"
 
 namespace {
 
@@ -51,6 +53,23 @@ TEST_P(InterfaceTest, AnswersWithItsOwnEntry)
     std::string MacList = "kept;";
     EXPECT_EQ(GetMacAddresByDevice(&Name[0], MacList), 0);
     EXPECT_EQ(MacList, std::string("kept;") + GetParam().Entry);
+}
+
+// The request behind the entry, as `hwid probe` makes it: it answers with
+// the entry's address exactly when the entry is there, and a missing
+// interface stops it at SIOCGIFHWADDR with ENODEV.
+TEST_P(InterfaceTest, RequestAgreesWithTheEntry)
+{
+    unsigned char Mac[hwid::MacAddressLength];
+    const hwid::ProbeOutcome Outcome = hwid::ProbeMacAddress(GetParam().Name, Mac);
+    const std::string Entry = GetParam().Entry;
+    if (Entry.empty()) {
+        EXPECT_EQ(Outcome.Step, hwid::ProbeStep::HardwareAddress);
+        EXPECT_EQ(Outcome.Error, ENODEV);
+    } else {
+        ASSERT_TRUE(Outcome.Answered());
+        EXPECT_EQ(EncodeToHex(std::string(reinterpret_cast<const char*>(Mac), sizeof Mac)) + ";", Entry);
+    }
 }
 
 // enp0s3 answers when asked by name; the identity only never asks for it.

@@ -4,8 +4,8 @@
 # pkg-config; both programs run and see the fixture's interfaces. The tree
 # is the build's (cmake --install into a throwaway prefix), or with "debs"
 # the multiarch /usr of a throwaway root where dpkg installed the packages of
-# both architectures. The 32-bit consumer must also refuse the 64-bit
-# package.
+# both architectures. The tree must hold the public headers only, and the
+# 32-bit consumer must refuse the 64-bit package.
 #
 # Usage: fixture.sh consumer.sh i686|x86_64 [tree|debs]
 set -euo pipefail
@@ -34,6 +34,11 @@ else
     prefix64=$work/prefix64
 fi
 cp -r "$HWID_SOURCE_DIR/tests/packaging/consumer" "$work/src"
+
+# The installed headers are the public edge alone: hwid.h and Lib/.
+headers=$(cd "$prefix/include" && find hwid ! -type d | LC_ALL=C sort | tr '\n' ' ')
+[ "$headers" = "hwid/Lib/KestrinLib.Config.h hwid/Lib/System.Strings.h hwid/hwid.h " ] \
+    || fail "installed headers: $headers; wanted hwid/hwid.h and hwid/Lib/ only"
 
 # expect_consumer NAME PROGRAM: runs it; it must print the fixture's MACs.
 expect_consumer() {

@@ -1,15 +1,20 @@
 // The probes where no privileges are needed: nodes that are not drives,
 // interface names that cannot be asked for, and the loopback interface,
-// which every network namespace has and which reports an all-zero address.
+// which every network namespace has and which reports an all-zero address;
+// and the step and errno at which the requests behind them stop.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
 #include "fd_count.h"
 #include "hwid.h"
+#include "linux_platform.h"
 
 namespace {
 
@@ -69,6 +74,68 @@ TEST(MacListExport, IsAFreshCopyPerCall)
     EXPECT_EQ(std::string(Second), Expected);
     free(First);
     free(Second);
+}
+
+struct OutcomeCase {
+    const char* Name;       // interface name or node path; null for none
+    hwid::ProbeStep Step;   // where the requests stop
+    int Error;              // with this errno
+};
+
+void PrintTo(const OutcomeCase& Case, std::ostream* Out)
+{
+    *Out << (Case.Name != nullptr ? Case.Name : "(null)");
+}
+
+class DriveOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(DriveOutcomeTest, TellsTheFailedStepAndLeavesTheListAlone)
+{
+    const int Before = OpenDescriptorCount();
+    std::string Serials = "kept;";
+    const hwid::ProbeOutcome Outcome = hwid::ProbeDriveSerial(GetParam().Name, Serials);
+    EXPECT_FALSE(Outcome.Answered());
+    EXPECT_EQ(Outcome.Step, GetParam().Step);
+    EXPECT_EQ(Outcome.Error, GetParam().Error) << std::strerror(Outcome.Error);
+    EXPECT_EQ(Serials, "kept;");
+    EXPECT_EQ(OpenDescriptorCount(), Before);
+}
+
+// Opened read-only, a character device, a file and a directory all reach
+// the identity request, which only a drive understands.
+INSTANTIATE_TEST_SUITE_P(Nodes, DriveOutcomeTest, testing::Values(
+    OutcomeCase{ "/nonexistent/hwid-node", hwid::ProbeStep::Open, ENOENT },
+    OutcomeCase{ "", hwid::ProbeStep::Open, ENOENT },
+    OutcomeCase{ "/dev/null", hwid::ProbeStep::DriveIdentity, ENOTTY },
+    OutcomeCase{ "/proc/self/status", hwid::ProbeStep::DriveIdentity, ENOTTY },
+    OutcomeCase{ "/", hwid::ProbeStep::DriveIdentity, ENOTTY }));
+
+class MacOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(MacOutcomeTest, TellsTheFailedStep)
+{
+    unsigned char Mac[hwid::MacAddressLength] = { 1, 2, 3, 4, 5, 6 };
+    const hwid::ProbeOutcome Outcome = hwid::ProbeMacAddress(GetParam().Name, Mac);
+    EXPECT_EQ(Outcome.Step, GetParam().Step);
+    EXPECT_EQ(Outcome.Error, GetParam().Error) << std::strerror(Outcome.Error);
+    const unsigned char Untouched[hwid::MacAddressLength] = { 1, 2, 3, 4, 5, 6 };
+    EXPECT_EQ(memcmp(Mac, Untouched, sizeof Mac), 0) << "a silent interface wrote an address";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MacOutcomeTest, testing::Values(
+    OutcomeCase{ "hwidmissing0", hwid::ProbeStep::HardwareAddress, ENODEV },
+    OutcomeCase{ "abcdefghijklmno", hwid::ProbeStep::HardwareAddress, ENODEV },
+    OutcomeCase{ "abcdefghijklmnop", hwid::ProbeStep::InterfaceName, 0 },
+    OutcomeCase{ nullptr, hwid::ProbeStep::InterfaceName, 0 }));
+
+TEST(MacOutcome, LoopbackAnswersWithZeros)
+{
+    unsigned char Mac[hwid::MacAddressLength] = { 1, 2, 3, 4, 5, 6 };
+    const hwid::ProbeOutcome Outcome = hwid::ProbeMacAddress("lo", Mac);
+    EXPECT_TRUE(Outcome.Answered());
+    EXPECT_EQ(Outcome.Error, 0);
+    const unsigned char Zeros[hwid::MacAddressLength] = {};
+    EXPECT_EQ(memcmp(Mac, Zeros, sizeof Mac), 0);
 }
 
 }

@@ -17,6 +17,7 @@
 #include "fd_count.h"
 #include "hwid.h"
 #include "identity_record.h"
+#include "linux_platform.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct DriveCase {
     const char* Name;   // the disk's node is /dev/hwid-vm/<Name>
     const char* Serial; // as given to qemu
     const char* Entry;  // what the probe appends; "" for no entry
+    int Error;          // errno of the identity request without an entry
 };
 
 void PrintTo(const DriveCase& Case, std::ostream* Out)
@@ -43,15 +45,15 @@ std::string CaseName(const ::testing::TestParamInfo<DriveCase>& Info)
 // The kernel hands over the drive's 20 serial bytes; qemu pads a shorter
 // serial with spaces and cuts a longer one.
 const DriveCase DriveCases[] = {
-    { "full", "HWID0123456789ABCDEF", "HWID0123456789ABCDEF;" },
-    { "short", "SN42", "SN42                ;" },
-    { "leading", "   LEAD", "   LEAD             ;" },
-    { "empty", "", "                    ;" },
-    { "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST;" },
-    { "comma", "A,B", "A,B                 ;" },
+    { "full", "HWID0123456789ABCDEF", "HWID0123456789ABCDEF;", 0 },
+    { "short", "SN42", "SN42                ;", 0 },
+    { "leading", "   LEAD", "   LEAD             ;", 0 },
+    { "empty", "", "                    ;", 0 },
+    { "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRST;", 0 },
+    { "comma", "A,B", "A,B                 ;", 0 },
     // No ATA identify data: virtio-blk answers ENOTTY, virtio-scsi EINVAL.
-    { "virtio", "VIRTIOBLK", "" },
-    { "virtio-scsi", "VIRTIOSCSI", "" },
+    { "virtio", "VIRTIOBLK", "", ENOTTY },
+    { "virtio-scsi", "VIRTIOSCSI", "", EINVAL },
 };
 
 std::string NodeOf(const DriveCase& Case)
@@ -84,6 +86,23 @@ TEST_P(DriveProbe, AppendsTheSerialAsTheKernelDeliversIt)
     EXPECT_EQ(GetSerialNumberByDevice(NodeOf(GetParam()), 0, SnLists), 0);
     EXPECT_EQ(SnLists, std::string("HDD: earlier;") + GetParam().Entry);
     EXPECT_EQ(OpenDescriptorCount(), Before) << "the node was left open";
+}
+
+// The request behind the entry, as `hwid probe` makes it: the same serial,
+// or the identity request's own errno.
+TEST_P(DriveProbe, RequestTellsWhatTheEntryShows)
+{
+    ASSERT_EQ(geteuid(), 0u) << "run as root: the disk nodes are readable by root only";
+    std::string Serial;
+    const hwid::ProbeOutcome Outcome = hwid::ProbeDriveSerial(NodeOf(GetParam()).c_str(), Serial);
+    if (*GetParam().Entry != '\0') {
+        ASSERT_TRUE(Outcome.Answered()) << "stopped with " << std::strerror(Outcome.Error);
+        EXPECT_EQ(Serial + ";", GetParam().Entry);
+    } else {
+        EXPECT_EQ(Outcome.Step, hwid::ProbeStep::DriveIdentity);
+        EXPECT_EQ(Outcome.Error, GetParam().Error) << std::strerror(Outcome.Error);
+        EXPECT_EQ(Serial, "");
+    }
 }
 
 TEST_P(DriveProbe, PositionInTheListDoesNotMatter)
@@ -119,6 +138,10 @@ TEST_P(UnprivilegedDriveProbe, AppendsNothing)
     Kestrin::AnsiString SnLists("HDD: ");
     EXPECT_EQ(GetSerialNumberByDevice(NodeOf(GetParam()), 0, SnLists), 0);
     EXPECT_EQ(SnLists, "HDD: ");
+    std::string Serial;
+    const hwid::ProbeOutcome Outcome = hwid::ProbeDriveSerial(NodeOf(GetParam()).c_str(), Serial);
+    EXPECT_EQ(Outcome.Step, hwid::ProbeStep::Open);
+    EXPECT_EQ(Outcome.Error, EACCES) << std::strerror(Outcome.Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnprivilegedDisks, UnprivilegedDriveProbe, ::testing::ValuesIn(DriveCases),
