@@ -151,9 +151,13 @@ for entry in "${cases[@]}"; do
         stop_attacker
         attack=$(cat "$work/attack.log")
         if [ "$wanted" = loads ]; then
-            # The attacker saw each private directory and could not move it.
+            # The attacker saw each private directory and could not move it:
+            # the sticky bit refused the rename, or, when the attacker ran
+            # late on a busy machine, the victim had already removed it. At
+            # least one refusal shows that the attacker was in time.
             [ "$(grep -c '^saw hwid-' <<<"$attack")" -eq "$attacked" ] \
-                && [ "$(grep -c '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack")" -eq "$attacked" ] \
+                && [ "$(grep -cE '^rename hwid-[^:]*: (Operation not permitted|No such file or directory)$' <<<"$attack")" -eq "$attacked" ] \
+                && grep -q '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack" \
                 || fail "$name: the attacker should have seen and failed to move every directory:"$'\n'"$attack"
         else
             ! grep -q '^saw ' <<<"$attack" || fail "$name: a directory was made in the refused base:"$'\n'"$attack"
