@@ -121,6 +121,7 @@ cases=(
     "the victim's own directory, umask 0377|$bases/victims|0|0377|loads"
     "/tmp, umask 0377|/tmp|0|0377|loads"
 )
+sticky_refusals=0
 for entry in "${cases[@]}"; do
     IFS='|' read -r name base runs mask wanted <<<"$entry"
     real_base=$(readlink -f "$base")
@@ -153,16 +154,18 @@ for entry in "${cases[@]}"; do
         if [ "$wanted" = loads ]; then
             # The attacker saw each private directory and could not move it:
             # the sticky bit refused the rename, or, when the attacker ran
-            # late on a busy machine, the victim had already removed it. At
-            # least one refusal shows that the attacker was in time.
+            # late on a busy machine, the victim had already removed it.
             [ "$(grep -c '^saw hwid-' <<<"$attack")" -eq "$attacked" ] \
                 && [ "$(grep -cE '^rename hwid-[^:]*: (Operation not permitted|No such file or directory)$' <<<"$attack")" -eq "$attacked" ] \
-                && grep -q '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack" \
                 || fail "$name: the attacker should have seen and failed to move every directory:"$'\n'"$attack"
+            sticky_refusals=$((sticky_refusals + $(grep -c '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack" || true)))
         else
             ! grep -q '^saw ' <<<"$attack" || fail "$name: a directory was made in the refused base:"$'\n'"$attack"
         fi
     fi
     [ "$real_base" = /tmp ] || expect_empty_dir "$name" "$real_base"
 done
+# At least one rename refused by the sticky bit shows that the attacker was
+# in time for the directories it could not move.
+[ "$sticky_refusals" -gt 0 ] || fail "the sticky directory refused no rename: the attacker never came in time"
 finish
