@@ -12,6 +12,9 @@
 #include "hwid.h"
 #include "hwid_scramble_key.h"
 #include "identity_record.h"
+// The exported probes are defined here, in this source alone.
+#define HWID_DEFINE_EXPORTED_PROBES
+#include "linux_platform.h"
 
 using Kestrin::AnsiString;
 

@@ -1,5 +1,5 @@
 // Diagnosis behind `hwid probe`. Each interface and node is asked through
-// libhwid's own requests (linux_platform.h), which also tell at which step
+// libhwid's own requests (probe_steps.h), which also tell at which step
 // a silent one stopped and with what errno; the reasons are read from that,
 // so the diagnosis is of the very requests the identity makes.
 #include "device_probe.h"
@@ -18,7 +18,7 @@
 
 #include "hwid.h"
 #include "identity_record.h"
-#include "linux_platform.h"
+#include "probe_steps.h"
 #include "mac_address.h"
 
 namespace hwid {

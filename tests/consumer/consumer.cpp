@@ -7,7 +7,8 @@
 
 // The public edge is hwid.h and Lib/ alone: with any of libhwid's internal
 // headers on the include path, this program must not build.
-#if __has_include("hex_codec.h") || __has_include("identity_record.h") || __has_include("linux_platform.h")
+#if __has_include("hex_codec.h") || __has_include("identity_record.h") || __has_include("linux_platform.h") \
+    || __has_include("probe_steps.h")
 #error "an internal header of libhwid is on the consumer's include path"
 #endif
 

@@ -10,7 +10,7 @@
 
 #include "hwid.h"
 #include "identity_record.h"
-#include "linux_platform.h"
+#include "probe_steps.h"
 
 namespace {
 

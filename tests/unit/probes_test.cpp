@@ -14,7 +14,7 @@
 
 #include "fd_count.h"
 #include "hwid.h"
-#include "linux_platform.h"
+#include "probe_steps.h"
 
 namespace {
 

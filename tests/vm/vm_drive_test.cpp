@@ -17,7 +17,7 @@
 #include "fd_count.h"
 #include "hwid.h"
 #include "identity_record.h"
-#include "linux_platform.h"
+#include "probe_steps.h"
 
 namespace {
 
