@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Fixture, InterfaceTest, testing::Values(
     InterfaceCase{ "wlan0", "" },
     InterfaceCase{ "wlan1", "000000000000;" },
     InterfaceCase{ "enp0s3", "02BADD0EE001;" },
-    InterfaceCase{ "lo", "000000000000;" }));
+    InterfaceCase{ "lo", "000000000000;" }),
+    [](const testing::TestParamInfo<InterfaceCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(NetnsProbes, ExportedMacListMatches)
 {

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "case_name.h"
 #include "hwid.h"
 
 using std::string;
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, EncodeToHexTest, testing::Values(
     HexCase{ "\xff", "FF" },
     HexCase{ "\x0a", "0A" },
     HexCase{ "abc", "616263" },
-    HexCase{ string("\x80\x7f\0\x01", 4), "807F0001" }));
+    HexCase{ string("\x80\x7f\0\x01", 4), "807F0001" }),
+    [](const testing::TestParamInfo<HexCase>& Info) { return CaseName(Info.index, Info.param.Hex); });
 
 struct DecodeCase {
     string Hex;
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, DecodeFromHexTest, testing::Values(
     DecodeCase{ string("\0" "7", 2), "\xf7" },
     DecodeCase{ "\xc3" "5", "\xf5" },
     DecodeCase{ "A", "\xff" },
-    DecodeCase{ "ABC", "\xab\xff" }));
+    DecodeCase{ "ABC", "\xab\xff" }),
+    [](const testing::TestParamInfo<DecodeCase>& Info) { return CaseName(Info.index, Info.param.Hex); });
 
 TEST(HexRoundTrip, EveryByteValueSurvives)
 {
@@ -108,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Vectors, EncodeKeyTest, testing::Values(
     // Bytes of 128 and more, and zero bytes in the data.
     KeyCase{ string("\x80\0\xff", 3), "\x7f", string("\xff\x7f\x80", 3) },
     // An empty key leaves the data as they are.
-    KeyCase{ string("MAC: \0x", 7), "", string("MAC: \0x", 7) }));
+    KeyCase{ string("MAC: \0x", 7), "", string("MAC: \0x", 7) }),
+    [](const testing::TestParamInfo<KeyCase>& Info) {
+        return CaseName(Info.index, EncodeToHex(Info.param.Data) + " key " + EncodeToHex(Info.param.Key));
+    });
 
 TEST(EncodeKeyTwice, GivesTheDataBack)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "fd_count.h"
 #include "hwid.h"
 
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Nodes, NotADriveTest, testing::Values(
     "",
     "/dev/null",
     "/proc/self/status",
-    "/"));
+    "/"),
+    [](const testing::TestParamInfo<std::string>& Info) { return CaseName(Info.index, Info.param); });
 
 TEST(MacProbe, LoopbackAnswersWithTwelveZeroDigits)
 {
