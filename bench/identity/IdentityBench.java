@@ -52,7 +52,7 @@ public final class IdentityBench {
             byte[] address = device == null ? null : device.getHardwareAddress();
             if (address == null) {
                 throw new IllegalStateException("the JDK does not see " + name
-                        + " with a hardware address: run inside bench/identity/fixture.sh");
+                        + " with a hardware address: run inside tests/lib/netns-fixture.sh --addressed");
             }
             for (byte b : address) {
                 entries.append(String.format("%02X", b & 0xFF));

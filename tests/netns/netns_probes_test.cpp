@@ -16,7 +16,7 @@ std::string Expected(const char* Name)
 {
     const char* Value = std::getenv(Name);
     if (Value == nullptr) {
-        ADD_FAILURE() << Name << " is not set: run this test through tests/netns/fixture.sh";
+        ADD_FAILURE() << Name << " is not set: run this test through tests/lib/netns-fixture.sh";
         return std::string();
     }
     return Value;

@@ -11,7 +11,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_root "installs a package with dpkg into a throwaway root"
 hwid_require_command dpkg-deb "Debian package dpkg"
 hwid_require_file /bin/busybox "Debian package busybox-static (the throwaway root's /bin/sh)"
