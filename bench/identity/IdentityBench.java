@@ -3,6 +3,7 @@ import java.net.SocketException;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
+import org.hwid.hid.HidRecord;
 import org.hwid.hid.HidUtil;
 
 /**
@@ -63,13 +64,7 @@ public final class IdentityBench {
     }
 
     private static String libraryRecord(String key) {
-        byte[] hex = HidUtil.getCryptedHid();
-        byte[] record = new byte[hex.length / 2];
-        for (int i = 0; i < record.length; ++i) {
-            int scrambled = Integer.parseInt(new String(hex, 2 * i, 2, StandardCharsets.US_ASCII), 16);
-            record[i] = (byte) (scrambled ^ key.charAt(i % key.length()));
-        }
-        return new String(record, StandardCharsets.ISO_8859_1);
+        return new String(HidRecord.decode(HidUtil.getCryptedHid(), key).getRecord(), StandardCharsets.ISO_8859_1);
     }
 
     private static void checkSameWork() throws SocketException {
