@@ -1,8 +1,8 @@
 // Names for the cases of a parameterised GoogleTest suite: the case's
 // number, then the letters and digits of a text that tells it apart
-// ("3_proc_self_status", "1_empty"), so that a failing case reads as what it
-// tests rather than as the bytes of its parameter. The number keeps names
-// unique.
+// ("3_proc_self_status"; "1_empty", or "4_x2F" for a text of punctuation
+// only, spelt in hexadecimal), so that a failing case reads as what it tests
+// rather than as the bytes of its parameter. The number keeps names unique.
 #ifndef HWID_TEST_CASE_NAME_H
 #define HWID_TEST_CASE_NAME_H
 
@@ -12,22 +12,27 @@
 inline std::string CaseName(std::size_t Index, const std::string& Text)
 {
     const std::size_t MaxTextLength = 40;
-    const std::string Number = std::to_string(Index) + "_";
-    std::string Name = Number;
+    std::string Words;   // the letters and digits, each other run as one "_"
     for (const char c : Text) {
-        if (Name.size() > MaxTextLength)
+        if (Words.size() >= MaxTextLength)
             break;
-        const bool Alphanumeric = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (Alphanumeric)
-            Name += c;
-        else if (Name.back() != '_')
-            Name += '_';
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            Words += c;
+        else if (!Words.empty() && Words.back() != '_')
+            Words += '_';
     }
-    if (Name == Number)
-        return Number + "empty";
-    if (Name.back() == '_')
-        Name.pop_back();
-    return Name;
+    if (!Words.empty() && Words.back() == '_')
+        Words.pop_back();
+    if (Words.empty() && Text.empty())
+        Words = "empty";
+    if (Words.empty()) {
+        Words = "x";
+        for (const unsigned char c : Text.substr(0, MaxTextLength / 2)) {
+            Words += "0123456789ABCDEF"[c >> 4];
+            Words += "0123456789ABCDEF"[c & 15];
+        }
+    }
+    return std::to_string(Index) + "_" + Words;
 }
 
 #endif

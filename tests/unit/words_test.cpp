@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, WordsTest, testing::Values(
     WordsCase{ "a;b", "", { "a;b" } },
     WordsCase{ "", "", { "" } }),
     [](const testing::TestParamInfo<WordsCase>& Info) {
-        return CaseName(Info.index, Info.param.Text + " by " + Info.param.Delimiter);
+        const std::string& Delimiter = Info.param.Delimiter;
+        return CaseName(Info.index, Info.param.Text) + "_by_" + (Delimiter.empty() ? "nothing" : EncodeToHex(Delimiter));
     });
 
 }

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WriterTest, testing::Values(
     WriterCase{ false, "abc", "abc" },
     WriterCase{ false, std::string("a\0b\n", 4), std::string("a\0b\n", 4) }),
     [](const testing::TestParamInfo<WriterCase>& Info) {
-        return CaseName(Info.index, (Info.param.Hex ? "hex " : "raw ") + Info.param.Input);
+        return CaseName(Info.index, (Info.param.Hex ? "hex " : "raw ") + EncodeToHex(Info.param.Input));
     });
 
 }
