@@ -3,6 +3,7 @@ import java.net.SocketException;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
+import org.hwid.hid.HidRecord;
 import org.hwid.hid.HidUtil;
 
 /**
@@ -52,7 +53,7 @@ public final class IdentityBench {
             byte[] address = device == null ? null : device.getHardwareAddress();
             if (address == null) {
                 throw new IllegalStateException("the JDK does not see " + name
-                        + " with a hardware address: run inside bench/identity/fixture.sh");
+                        + " with a hardware address: run inside tests/lib/netns-fixture.sh --addressed");
             }
             for (byte b : address) {
                 entries.append(String.format("%02X", b & 0xFF));
@@ -63,13 +64,7 @@ public final class IdentityBench {
     }
 
     private static String libraryRecord(String key) {
-        byte[] hex = HidUtil.getCryptedHid();
-        byte[] record = new byte[hex.length / 2];
-        for (int i = 0; i < record.length; ++i) {
-            int scrambled = Integer.parseInt(new String(hex, 2 * i, 2, StandardCharsets.US_ASCII), 16);
-            record[i] = (byte) (scrambled ^ key.charAt(i % key.length()));
-        }
-        return new String(record, StandardCharsets.ISO_8859_1);
+        return new String(HidRecord.decode(HidUtil.getCryptedHid(), key).getRecord(), StandardCharsets.ISO_8859_1);
     }
 
     private static void checkSameWork() throws SocketException {

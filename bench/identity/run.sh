@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs the identity benchmark of one build in a fresh private network
-# namespace (fixture.sh): the system-call floor, then getCryptedHid and the
+# namespace (tests/lib/netns-fixture.sh --addressed, where the JDK route finds
+# all four interfaces): the system-call floor, then getCryptedHid and the
 # JDK route in one warmed-up JVM, ROUNDS times in turn (so that drift on the
 # machine touches both alike), then the allocations per call.
 #
@@ -21,10 +22,6 @@ if [ $# -lt 7 ] || [ $# -gt 8 ]; then
 fi
 library_dir=$1 hwid_jar=$2 bench_dir=$3 java_home=$4 key=$5 calls=$6 warmup=$7 rounds=${8:-1}
 
-hwid_require_root
-hwid_require_command unshare "util-linux"
-hwid_require_command ip "iproute2"
-hwid_require_file /dev/net/tun "tap devices"
 hwid_require_command taskset "util-linux"
 hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
 # The highest-numbered processor this process may use.
@@ -34,7 +31,7 @@ java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/identity-bench.jar"
       -Djava.library.path="$library_dir" -Dhwid.key="$key")
 
 # All measurements share one namespace, hence one set of interfaces.
-exec unshare -n "$here/fixture.sh" bash -c '
+exec "$here/../../tests/lib/netns-fixture.sh" --addressed bash -c '
     set -euo pipefail
     calls=$1 warmup=$2 rounds=$3 bench_dir=$4 cpu=$5; shift 5
     for _ in $(seq "$rounds"); do

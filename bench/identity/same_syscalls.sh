@@ -1,9 +1,10 @@
 #!/bin/bash
 # Checks that syscall_floor issues exactly the system calls of one
 # getCryptedHid call, in the same order and with the same arguments: traces
-# both in the benchmark's namespace and compares the probe sequences (from
-# the first datagram socket to the close after the last drive node), with
-# descriptor numbers and kernel answers left out.
+# both in the benchmark's namespace (tests/lib/netns-fixture.sh --addressed)
+# and compares the probe sequences (from the first datagram socket to the
+# close after the last drive node), with descriptor numbers, buffer
+# addresses and kernel answers left out.
 #
 # usage: same_syscalls.sh LIBRARY_DIR HWID_JAR BENCH_DIR JAVA_HOME
 set -euo pipefail
@@ -17,17 +18,13 @@ if [ $# -ne 4 ]; then
 fi
 library_dir=$1 hwid_jar=$2 bench_dir=$3 java_home=$4
 
-hwid_require_root
-hwid_require_command unshare "util-linux"
-hwid_require_command ip "iproute2"
 hwid_require_command strace "strace"
-hwid_require_file /dev/net/tun "tap devices"
 hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-unshare -n "$here/fixture.sh" bash -c '
+"$here/../../tests/lib/netns-fixture.sh" --addressed bash -c '
     set -e
     work=$1; shift
     strace -qq -f -e trace=socket,ioctl,close,open,openat -o "$work/floor.trace" \
@@ -56,6 +53,7 @@ probe_calls() {
                 gsub(/\([0-9]+,/, "(FD,", text)                 # descriptors
                 gsub(/\([0-9]+\)/, "(FD)", text)
                 gsub(/ifr_hwaddr=\{[^}]*\}/, "", text)
+                sub(/HDIO_GET_IDENTITY, 0x[0-9a-f]+/, "HDIO_GET_IDENTITY, BUFFER", text) # a stack address
                 print text
                 if (text ~ /"\/dev\/sdb"/) {
                     if (failed) break

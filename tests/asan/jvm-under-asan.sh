@@ -2,11 +2,12 @@
 # Runs ReliabilityCheck on the amd64 JVM with the ASan runtime preloaded.
 # The JVM handles SIGSEGV itself and frees nothing at exit, so ASan leaves
 # segfaults and leaks alone; every other report is fatal. Run inside
-# tests/netns/fixture.sh, the answers must be the fixture's record.
+# tests/lib/netns-fixture.sh, the answers must be the fixture's record.
 #
 #   jvm-under-asan.sh ASAN_RUNTIME JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY ARGS...
 set -euo pipefail
-. "$(dirname "$0")/../lib/require.sh"
+here=$(dirname "$0")
+. "$here/../lib/require.sh"
 runtime=$1 java=$2 hwid_jar=$3 check_jar=$4 library_dir=$5 key=$6
 shift 6
 hwid_require_file "$runtime" "the AddressSanitizer runtime"

@@ -16,7 +16,8 @@ if [ $# -ne 3 ]; then
 fi
 library=$1 map=$2 arch=$3
 
-. "$(dirname "$0")/../lib/require.sh"
+here=$(dirname "$0")
+. "$here/../lib/require.sh"
 for tool in readelf objdump nm c++filt; do
     hwid_require_command "$tool" "binutils"
 done

@@ -4,7 +4,8 @@
 #
 #   checksec-opinion.sh LIBRARY
 set -uo pipefail
-. "$(dirname "$0")/../lib/require.sh"
+here=$(dirname "$0")
+. "$here/../lib/require.sh"
 hwid_require_command checksec "Debian package checksec"
 library=$1
 

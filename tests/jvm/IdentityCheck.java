@@ -8,10 +8,12 @@ import java.util.concurrent.Future;
 import java.util.ArrayList;
 import java.util.List;
 
+import org.hwid.hid.HidRecord;
 import org.hwid.hid.HidUtil;
 
 /**
- * Checks HidUtil.getCryptedHid() inside a real JVM.
+ * Checks HidUtil.getCryptedHid() inside a real JVM, decoding its answers with
+ * the jar's own HidRecord.
  *
  * <p>System properties: {@code hwid.key}, the build's scramble key, and
  * {@code hwid.expected.hex}, the expected plain record in hexadecimal.
@@ -22,8 +24,6 @@ import org.hwid.hid.HidUtil;
  * Exit status 0 when the check holds, 1 otherwise.
  */
 public final class IdentityCheck {
-    private static final String HEX_DIGITS = "0123456789ABCDEF";
-
     public static void main(String[] args) throws Exception {
         String mode = args.length > 0 ? args[0] : "identity";
         boolean ok;
@@ -39,14 +39,13 @@ public final class IdentityCheck {
     }
 
     private static boolean checkIdentity(byte[] identity) {
-        String hex = new String(identity, StandardCharsets.US_ASCII);
-        for (int i = 0; i < hex.length(); i++) {
-            if (HEX_DIGITS.indexOf(hex.charAt(i)) < 0) {
-                System.out.println("not an upper-case hex digit at " + i + ": " + hex);
-                return false;
-            }
+        byte[] record;
+        try {
+            record = HidRecord.decode(identity, System.getProperty("hwid.key")).getRecord();
+        } catch (IllegalArgumentException e) {
+            System.out.println(e.getMessage() + ": " + new String(identity, StandardCharsets.ISO_8859_1));
+            return false;
         }
-        byte[] record = unscramble(fromHex(hex), System.getProperty("hwid.key"));
         byte[] expected = fromHex(System.getProperty("hwid.expected.hex"));
         if (!Arrays.equals(record, expected)) {
             System.out.println("record:   " + printable(record));
@@ -116,14 +115,6 @@ public final class IdentityCheck {
         for (int i = 0; i < bytes.length; i++)
             bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
         return bytes;
-    }
-
-    private static byte[] unscramble(byte[] data, String key) {
-        byte[] keyBytes = key.getBytes(StandardCharsets.US_ASCII);
-        byte[] plain = new byte[data.length];
-        for (int i = 0; i < data.length; i++)
-            plain[i] = (byte) (data[i] ^ keyBytes[i % keyBytes.length]);
-        return plain;
     }
 
     private static String printable(byte[] bytes) {

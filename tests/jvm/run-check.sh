@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 java_home=$1 library_dir=$2 classpath=$3 key=$4 mode=$5
 hwid_require_file "$java_home/bin/java" "a JDK of this architecture"
-[ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+[ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 
 output=$("$java_home/bin/java" -Xcheck:jni -Djava.library.path="$library_dir" \
     -Dhwid.key="$key" -Dhwid.expected.hex="$HWID_EXPECTED_RECORD_HEX" \

@@ -18,7 +18,7 @@ std::string Expected(const char* Name)
 {
     const char* Value = std::getenv(Name);
     if (Value == nullptr) {
-        ADD_FAILURE() << Name << " is not set: run this test through tests/netns/fixture.sh";
+        ADD_FAILURE() << Name << " is not set: run this test through tests/lib/netns-fixture.sh";
         return std::string();
     }
     return Value;
@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Fixture, InterfaceTest, testing::Values(
     InterfaceCase{ "wlan0", "" },
     InterfaceCase{ "wlan1", "000000000000;" },
     InterfaceCase{ "enp0s3", "02BADD0EE001;" },
-    InterfaceCase{ "lo", "000000000000;" }));
+    InterfaceCase{ "lo", "000000000000;" }),
+    [](const testing::TestParamInfo<InterfaceCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(NetnsProbes, ExportedMacListMatches)
 {

@@ -11,7 +11,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 preset=$1 from=${2:-tree}
-[ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+[ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_command pkg-config "Debian package pkgconf"
 hwid_require_command g++ "Debian package g++-multilib"
 

@@ -18,7 +18,7 @@ fail() {
 # Every test of this tier runs in the namespace fixture, whose expected
 # record it checks against; $work is its scratch directory, removed on exit.
 start_in_fixture() {
-    [ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+    [ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
 }

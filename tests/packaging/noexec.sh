@@ -7,7 +7,7 @@
 # Usage: fixture.sh noexec.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_root "mounts a tmpfs in a private mount namespace"
 hwid_require_command unshare "Debian package util-linux"
 

@@ -13,14 +13,14 @@ import java.util.TreeMap;
 import java.util.TreeSet;
 import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.atomic.AtomicReference;
-import java.util.regex.Pattern;
 import java.util.stream.Stream;
 
+import org.hwid.hid.HidRecord;
 import org.hwid.hid.HidUtil;
 
 /**
  * Drives HidUtil.getCryptedHid() under load and faults and checks every
- * answer: upper-case hexadecimal, and once unscrambled with -Dhwid.key a
+ * answer: HidRecord, the jar's decoder, must read it with -Dhwid.key as a
  * well-formed identity record.
  *
  * <pre>
@@ -40,16 +40,14 @@ import org.hwid.hid.HidUtil;
  */
 public final class ReliabilityCheck {
 
-    private static final Pattern RECORD = Pattern.compile(
-            "MAC: (?:[0-9A-F]{12};){0,4}HDD: (?:[^;\\x00]{0,20};){0,6}", Pattern.DOTALL);
     private static final int ROUNDS = 5;
     private static final long RSS_GROWTH_LIMIT_KB = 4 * 1024;
 
-    private static byte[] key;
+    private static String key;
 
     public static void main(String[] args) throws Exception {
-        key = System.getProperty("hwid.key", "").getBytes(StandardCharsets.ISO_8859_1);
-        if (key.length == 0)
+        key = System.getProperty("hwid.key", "");
+        if (key.isEmpty())
             fail("-Dhwid.key is not set");
         String mode = args.length > 0 ? args[0] : "";
         switch (mode) {
@@ -199,24 +197,14 @@ public final class ReliabilityCheck {
 
     /** The plain record behind an answer, after checking its form. */
     private static String checkedRecord(byte[] answer) {
-        if (answer == null || answer.length % 2 != 0 || answer.length < 20 || answer.length > 376)
-            fail("answer length " + (answer == null ? "null" : answer.length) + " is impossible");
-        byte[] plain = new byte[answer.length / 2];
-        for (int i = 0; i < answer.length; i += 2)
-            plain[i / 2] = (byte) ((digit(answer[i]) << 4 | digit(answer[i + 1])) ^ key[(i / 2) % key.length]);
-        String record = new String(plain, StandardCharsets.ISO_8859_1);
-        if (!RECORD.matcher(record).matches())
-            fail("malformed record '" + record + "'");
-        return record;
-    }
-
-    private static int digit(byte b) {
-        if (b >= '0' && b <= '9')
-            return b - '0';
-        if (b >= 'A' && b <= 'F')
-            return b - 'A' + 10;
-        fail("answer byte " + b + " is not an upper-case hexadecimal digit");
-        return 0;
+        if (answer == null)
+            fail("the answer is null");
+        try {
+            return new String(HidRecord.decode(answer, key).getRecord(), StandardCharsets.ISO_8859_1);
+        } catch (IllegalArgumentException e) {
+            fail("malformed answer '" + new String(answer, StandardCharsets.ISO_8859_1) + "': " + e.getMessage());
+            return null;
+        }
     }
 
     /** Open descriptors of this process, number to target, without the listing's own. */

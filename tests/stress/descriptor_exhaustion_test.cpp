@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../unit/fd_count.h"
+#include "fd_count.h"
 #include "hwid.h"
 #include "identity_record.h"
 

@@ -1,8 +1,8 @@
 # Shared by the stress scripts (source it): checks that the script runs
-# inside tests/netns/fixture.sh and defines reliability_check, the command
+# inside tests/lib/netns-fixture.sh and defines reliability_check, the command
 # line that runs ReliabilityCheck on the JVM under test. Expects JAVA,
 # HWID_JAR, CHECK_JAR, LIBRARY_DIR and HWID_KEY.
-[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_file "$JAVA" "the JVM under test"
 
 # A fixed, pre-touched heap, so that resident memory shows native growth.

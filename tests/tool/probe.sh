@@ -1,5 +1,5 @@
 #!/bin/bash
-# `hwid probe` and `hwid show` inside tests/netns/fixture.sh, whose network
+# `hwid probe` and `hwid show` inside tests/lib/netns-fixture.sh, whose network
 # and /dev are known: eth0 and eth1 answer, wlan0 is absent, wlan1 answers
 # with zeros, enp0s3 is an interface the identity does not consider;
 # /dev/sda is a character device and /dev/hdb a directory. Added here:
@@ -9,8 +9,9 @@
 # Usage: fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH
 set -uo pipefail
 hwid=$1 java_home=$2 classpath=$3
-. "$HWID_TEST_LIB_DIR/require.sh"
-[ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/netns/fixture.sh"
+here=$(dirname "$0")
+. "$here/../lib/require.sh"
+[ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_command setpriv "Debian package util-linux"
 # A block device that no drive-identity request can reach: a loop, zram or
 # RAM disk.

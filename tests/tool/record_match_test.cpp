@@ -1,10 +1,13 @@
-// CompareRecords: parts compared as sets, and the three policies.
+// CompareRecords: parts compared as sets, and the three policies against
+// the shared cases in tests/vectors/matches.tsv.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "record_match.h"
+#include "vector_file.h"
 
 namespace {
 
@@ -19,31 +22,27 @@ hwid::IdentityRecord Record(std::vector<std::string> Macs, std::vector<std::stri
 const std::string M1 = "0A:F0:12:34:56:78", M2 = "52:54:00:12:34:56", M3 = "F0:0A:0B:0C:0D:0E";
 const std::string S1 = "QM00001             ", S2 = "  WD-WCC4N1234567   ";
 
-struct Case {
-    const char* Name;
-    hwid::IdentityRecord A, B;
-    bool Any, Most, All;
-};
+bool Verdict(const std::string& Field, int Line)
+{
+    if (Field != "yes" && Field != "no")
+        throw std::runtime_error("matches.tsv line " + std::to_string(Line) + ": want yes or no, not " + Field);
+    return Field == "yes";
+}
 
+// The cases of the shared file, which the Java HidRecord's tests read too.
 TEST(RecordMatch, PoliciesTable)
 {
-    const Case Cases[] = {
-        { "identical", Record({ M1, M2 }, { S1 }), Record({ M1, M2 }, { S1 }), true, true, true },
-        { "one of three", Record({ M1, M2 }, { S1 }), Record({ M1 }, {}), true, false, false },
-        { "two of three", Record({ M1, M2 }, { S1 }), Record({ M2, M3 }, { S1 }), true, true, false },
-        { "half is not most", Record({ M1, M2 }, {}), Record({ M1, M3 }, {}), true, false, false },
-        { "nothing in common", Record({ M1 }, { S1 }), Record({ M2 }, { S2 }), false, false, false },
-        { "A's parts all in a larger B", Record({ M1 }, {}), Record({ M1, M2 }, { S1, S2 }), true, true, true },
-        { "a part of A listed twice counts once", Record({ M1, M1 }, { S1 }), Record({ M1 }, {}), true, false, false },
-        { "empty A matches nothing", Record({}, {}), Record({ M1 }, { S1 }), false, false, false },
-        { "empty A and B", Record({}, {}), Record({}, {}), false, false, false },
-        { "serial text is no MAC", Record({ M1 }, {}), Record({}, { M1 }), false, false, false },
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        EXPECT_EQ(hwid::CompareRecords(C.A, C.B, hwid::MatchPolicy::Any).Matches, C.Any);
-        EXPECT_EQ(hwid::CompareRecords(C.A, C.B, hwid::MatchPolicy::Most).Matches, C.Most);
-        EXPECT_EQ(hwid::CompareRecords(C.A, C.B, hwid::MatchPolicy::All).Matches, C.All);
+    const std::vector<VectorLine> Lines = ReadVectorFile(HWID_MATCH_VECTORS_FILE);
+    ASSERT_FALSE(Lines.empty());
+    for (const VectorLine& Line : Lines) {
+        const std::vector<std::string>& F = Line.Fields;
+        ASSERT_EQ(F.size(), 8u) << "matches.tsv line " << Line.Number;
+        SCOPED_TRACE("matches.tsv line " + std::to_string(Line.Number) + ": " + F[0]);
+        const hwid::IdentityRecord A = Record(ParseMacs(F[1]), ParseSerials(F[2]));
+        const hwid::IdentityRecord B = Record(ParseMacs(F[3]), ParseSerials(F[4]));
+        EXPECT_EQ(hwid::CompareRecords(A, B, hwid::MatchPolicy::Any).Matches, Verdict(F[5], Line.Number));
+        EXPECT_EQ(hwid::CompareRecords(A, B, hwid::MatchPolicy::Most).Matches, Verdict(F[6], Line.Number));
+        EXPECT_EQ(hwid::CompareRecords(A, B, hwid::MatchPolicy::All).Matches, Verdict(F[7], Line.Number));
     }
 }
 

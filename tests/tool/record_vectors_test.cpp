@@ -2,13 +2,13 @@
 // which the Java decoder's tests read too.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hwid.h"
 #include "record_parser.h"
+#include "vector_file.h"
 
 namespace {
 
@@ -19,76 +19,20 @@ struct Vector {
     std::string Message;
 };
 
-std::vector<std::string> SplitTabs(const std::string& Line)
-{
-    std::vector<std::string> Fields;
-    std::string::size_type Start = 0;
-    for (;;) {
-        const std::string::size_type Tab = Line.find('\t', Start);
-        Fields.push_back(Line.substr(Start, Tab - Start));
-        if (Tab == std::string::npos)
-            return Fields;
-        Start = Tab + 1;
-    }
-}
-
-int HexValue(char c)
-{
-    return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
-// The serials field: "..." strings separated by spaces, with \" \\ \xNN.
-std::vector<std::string> ParseSerials(const std::string& Field)
-{
-    std::vector<std::string> Serials;
-    if (Field == "-")
-        return Serials;
-    for (std::string::size_type i = 0; i < Field.size();) {
-        if (Field[i] == ' ') {
-            ++i;
-            continue;
-        }
-        if (Field[i] != '"')
-            throw std::runtime_error("serial does not start with a quote: " + Field);
-        std::string Serial;
-        for (++i; Field.at(i) != '"'; ++i) {
-            if (Field[i] != '\\') {
-                Serial.push_back(Field[i]);
-            } else if (Field.at(i + 1) == 'x') {
-                Serial.push_back(static_cast<char>(HexValue(Field.at(i + 2)) * 16 + HexValue(Field.at(i + 3))));
-                i += 3;
-            } else {
-                Serial.push_back(Field[++i]);
-            }
-        }
-        ++i;
-        Serials.push_back(Serial);
-    }
-    return Serials;
-}
-
 std::vector<Vector> LoadVectors()
 {
-    std::ifstream File(HWID_VECTORS_FILE);
-    if (!File)
-        throw std::runtime_error("cannot open " HWID_VECTORS_FILE);
     std::vector<Vector> Vectors;
-    std::string Text;
-    for (int LineNumber = 1; std::getline(File, Text); ++LineNumber) {
-        if (Text.empty() || Text[0] == '#')
-            continue;
-        const std::vector<std::string> Fields = SplitTabs(Text);
+    for (const VectorLine& Line : ReadVectorFile(HWID_VECTORS_FILE)) {
+        const std::vector<std::string>& Fields = Line.Fields;
         Vector V;
-        V.Line = LineNumber;
+        V.Line = Line.Number;
         if (Fields.size() == 6 && Fields[3] == "ok") {
-            std::istringstream Macs(Fields[4] == "-" ? "" : Fields[4]);
-            for (std::string Mac; Macs >> Mac;)
-                V.Macs.push_back(Mac);
+            V.Macs = ParseMacs(Fields[4]);
             V.Serials = ParseSerials(Fields[5]);
         } else if (Fields.size() == 5 && Fields[3] == "error") {
             V.Message = Fields[4];
         } else {
-            throw std::runtime_error("malformed vector at line " + std::to_string(LineNumber));
+            throw std::runtime_error("malformed vector at line " + std::to_string(Line.Number));
         }
         V.Name = Fields[0];
         V.Key = Fields[1];

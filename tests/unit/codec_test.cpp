@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "hex_codec.h"
 #include "hwid.h"
 
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, EncodeToHexTest, testing::Values(
     HexCase{ "\xff", "FF" },
     HexCase{ "\x0a", "0A" },
     HexCase{ "abc", "616263" },
-    HexCase{ string("\x80\x7f\0\x01", 4), "807F0001" }));
+    HexCase{ string("\x80\x7f\0\x01", 4), "807F0001" }),
+    [](const testing::TestParamInfo<HexCase>& Info) { return CaseName(Info.index, Info.param.Hex); });
 
 struct DecodeCase {
     string Hex;
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, DecodeFromHexTest, testing::Values(
     DecodeCase{ "ab", "\xff" },
     // The neighbours of the ranges, and the ends of the ranges.
     DecodeCase{ "/:@G", "\xff\xff" },
-    DecodeCase{ "09AF", "\x09\xaf" }));
+    DecodeCase{ "09AF", "\x09\xaf" }),
+    [](const testing::TestParamInfo<DecodeCase>& Info) { return CaseName(Info.index, Info.param.Hex); });
 
 // Each vector inside a longer text, after every even number of characters
 // up to 128: a pair is decoded the same wherever it stands.
@@ -290,7 +293,10 @@ INSTANTIATE_TEST_SUITE_P(Vectors, EncodeKeyTest, testing::Values(
     // Bytes of 128 and more, and zero bytes in the data.
     KeyCase{ string("\x80\0\xff", 3), "\x7f", string("\xff\x7f\x80", 3) },
     // An empty key leaves the data as they are.
-    KeyCase{ string("MAC: \0x", 7), "", string("MAC: \0x", 7) }));
+    KeyCase{ string("MAC: \0x", 7), "", string("MAC: \0x", 7) }),
+    [](const testing::TestParamInfo<KeyCase>& Info) {
+        return CaseName(Info.index, EncodeToHex(Info.param.Data) + " key " + EncodeToHex(Info.param.Key));
+    });
 
 TEST(EncodeKeyTwice, GivesTheDataBack)
 {

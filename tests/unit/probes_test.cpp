@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "case_name.h"
 #include "fd_count.h"
 #include "hwid.h"
 #include "probe_steps.h"
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Nodes, NotADriveTest, testing::Values(
     "",
     "/dev/null",
     "/proc/self/status",
-    "/"));
+    "/"),
+    [](const testing::TestParamInfo<std::string>& Info) { return CaseName(Info.index, Info.param); });
 
 TEST(MacProbe, LoopbackAnswersWithTwelveZeroDigits)
 {
@@ -87,6 +89,11 @@ void PrintTo(const OutcomeCase& Case, std::ostream* Out)
     *Out << (Case.Name != nullptr ? Case.Name : "(null)");
 }
 
+std::string OutcomeCaseName(const testing::TestParamInfo<OutcomeCase>& Info)
+{
+    return CaseName(Info.index, Info.param.Name != nullptr ? Info.param.Name : "null");
+}
+
 class DriveOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(DriveOutcomeTest, TellsTheFailedStepAndLeavesTheListAlone)
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Nodes, DriveOutcomeTest, testing::Values(
     OutcomeCase{ "", hwid::ProbeStep::Open, ENOENT },
     OutcomeCase{ "/dev/null", hwid::ProbeStep::DriveIdentity, ENOTTY },
     OutcomeCase{ "/proc/self/status", hwid::ProbeStep::DriveIdentity, ENOTTY },
-    OutcomeCase{ "/", hwid::ProbeStep::DriveIdentity, ENOTTY }));
+    OutcomeCase{ "/", hwid::ProbeStep::DriveIdentity, ENOTTY }),
+    OutcomeCaseName);
 
 class MacOutcomeTest : public testing::TestWithParam<OutcomeCase> {};
 
@@ -126,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Names, MacOutcomeTest, testing::Values(
     OutcomeCase{ "hwidmissing0", hwid::ProbeStep::HardwareAddress, ENODEV },
     OutcomeCase{ "abcdefghijklmno", hwid::ProbeStep::HardwareAddress, ENODEV },
     OutcomeCase{ "abcdefghijklmnop", hwid::ProbeStep::InterfaceName, 0 },
-    OutcomeCase{ nullptr, hwid::ProbeStep::InterfaceName, 0 }));
+    OutcomeCase{ nullptr, hwid::ProbeStep::InterfaceName, 0 }),
+    OutcomeCaseName);
 
 TEST(MacOutcome, LoopbackAnswersWithZeros)
 {

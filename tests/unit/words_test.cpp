@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "hwid.h"
 
 namespace {
@@ -43,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, WordsTest, testing::Values(
     WordsCase{ "x---y", "--", { "x", "-y" } },
     // An empty delimiter matches nowhere: the whole text is one word.
     WordsCase{ "a;b", "", { "a;b" } },
-    WordsCase{ "", "", { "" } }));
+    WordsCase{ "", "", { "" } }),
+    [](const testing::TestParamInfo<WordsCase>& Info) {
+        const std::string& Delimiter = Info.param.Delimiter;
+        return CaseName(Info.index, Info.param.Text) + "_by_" + (Delimiter.empty() ? "nothing" : EncodeToHex(Delimiter));
+    });
 
 }

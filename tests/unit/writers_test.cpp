@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "case_name.h"
 #include "hwid.h"
 
 namespace {
@@ -33,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, WriterTest, testing::Values(
     WriterCase{ true, std::string("\0\xff\x0a", 3), "00FF0A" },
     WriterCase{ false, "", "" },
     WriterCase{ false, "abc", "abc" },
-    WriterCase{ false, std::string("a\0b\n", 4), std::string("a\0b\n", 4) }));
+    WriterCase{ false, std::string("a\0b\n", 4), std::string("a\0b\n", 4) }),
+    [](const testing::TestParamInfo<WriterCase>& Info) {
+        return CaseName(Info.index, (Info.param.Hex ? "hex " : "raw ") + EncodeToHex(Info.param.Input));
+    });
 
 }

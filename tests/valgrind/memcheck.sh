@@ -4,7 +4,8 @@
 #
 #   memcheck.sh PROGRAM [ARG...]
 set -euo pipefail
-. "$(dirname "$0")/../lib/require.sh"
+here=$(dirname "$0")
+. "$here/../lib/require.sh"
 hwid_require_command valgrind "Debian package valgrind"
 
 exec valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \

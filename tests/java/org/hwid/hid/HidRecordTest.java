@@ -20,7 +20,10 @@ import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 
-/** HidRecord against the shared vectors in tests/vectors/records.tsv, and its matching. */
+/**
+ * HidRecord against the shared vectors in tests/vectors/records.tsv, and its
+ * matching against those in tests/vectors/matches.tsv.
+ */
 class HidRecordTest {
 
     private static final String KEY = "HWIDSCRAMBLEKEY7XQZ";
@@ -55,9 +58,7 @@ class HidRecordTest {
             v.hex = fields[2];
             v.valid = fields[3].equals("ok");
             if (v.valid && fields.length == 6) {
-                if (!fields[4].equals("-")) {
-                    v.macs.addAll(Arrays.asList(fields[4].split(" ")));
-                }
+                v.macs.addAll(macs(fields[4]));
                 v.serials = parseSerials(fields[5]);
             } else if (!v.valid && fields.length == 5 && fields[3].equals("error")) {
                 v.message = fields[4];
@@ -152,44 +153,49 @@ class HidRecordTest {
 
     private static final String M1 = "0A:F0:12:34:56:78";
     private static final String M2 = "52:54:00:12:34:56";
-    private static final String M3 = "F0:0A:0B:0C:0D:0E";
     private static final String S1 = "QM00001             ";
-    private static final String S2 = "  WD-WCC4N1234567   ";
 
     private static List<String> list(String... items) {
         return Arrays.asList(items);
     }
 
-    @Test
-    void policiesTable() {
-        Object[][] cases = {
-            // name, A's MACs, A's serials, B's MACs, B's serials, any, most, all
-            {"identical", list(M1, M2), list(S1), list(M1, M2), list(S1), true, true, true},
-            {"one of three", list(M1, M2), list(S1), list(M1), list(), true, false, false},
-            {"two of three", list(M1, M2), list(S1), list(M2, M3), list(S1), true, true, false},
-            {"half is not most", list(M1, M2), list(), list(M1, M3), list(), true, false, false},
-            {"nothing in common", list(M1), list(S1), list(M2), list(S2), false, false, false},
-            {"A's parts all in a larger B", list(M1), list(), list(M1, M2), list(S1, S2), true, true, true},
-            {"a part of A listed twice counts once", list(M1, M1), list(S1), list(M1), list(), true, false, false},
-            {"empty A matches nothing", list(), list(), list(M1), list(S1), false, false, false},
-            {"empty A and B", list(), list(), list(), list(), false, false, false},
-        };
-        for (Object[] c : cases) {
-            @SuppressWarnings("unchecked")
-            HidRecord a = record((List<String>) c[1], (List<String>) c[2]);
-            @SuppressWarnings("unchecked")
-            HidRecord b = record((List<String>) c[3], (List<String>) c[4]);
-            assertEquals(c[5], a.matches(b, HidRecord.Policy.ANY), c[0] + ": any");
-            assertEquals(c[6], a.matches(b, HidRecord.Policy.MOST), c[0] + ": most");
-            assertEquals(c[7], a.matches(b, HidRecord.Policy.ALL), c[0] + ": all");
+    /** The matching cases shared with the C++ tests, tests/vectors/matches.tsv. */
+    @TestFactory
+    Stream<DynamicTest> sharedMatchVectors() throws IOException {
+        String path = System.getProperty("hwid.match.vectors");
+        assertTrue(path != null, "run with -Dhwid.match.vectors=tests/vectors/matches.tsv");
+        List<String> lines = Files.readAllLines(Paths.get(path), StandardCharsets.ISO_8859_1);
+        List<DynamicTest> tests = new ArrayList<DynamicTest>();
+        for (int i = 0; i < lines.size(); i++) {
+            String text = lines.get(i);
+            if (text.isEmpty() || text.startsWith("#")) {
+                continue;
+            }
+            final String[] f = text.split("\t", -1);
+            if (f.length != 8) {
+                throw new IllegalStateException("malformed case at line " + (i + 1));
+            }
+            tests.add(DynamicTest.dynamicTest("line " + (i + 1) + ": " + f[0], () -> {
+                HidRecord a = record(macs(f[1]), parseSerials(f[2]));
+                HidRecord b = record(macs(f[3]), parseSerials(f[4]));
+                assertEquals(verdict(f[5]), a.matches(b, HidRecord.Policy.ANY), "any");
+                assertEquals(verdict(f[6]), a.matches(b, HidRecord.Policy.MOST), "most");
+                assertEquals(verdict(f[7]), a.matches(b, HidRecord.Policy.ALL), "all");
+            }));
         }
+        assertFalse(tests.isEmpty(), path + " holds no case");
+        return tests.stream();
     }
 
-    @Test
-    void aSerialThatLooksLikeAMacIsNoMac() {
-        HidRecord a = record(list(), list("0A:F0:12:34:56:78"));
-        HidRecord b = record(list(M1), list());
-        assertFalse(a.matches(b, HidRecord.Policy.ANY));
+    private static List<String> macs(String field) {
+        return field.equals("-") ? new ArrayList<String>() : Arrays.asList(field.split(" "));
+    }
+
+    private static boolean verdict(String field) {
+        if (!field.equals("yes") && !field.equals("no")) {
+            throw new IllegalStateException("want yes or no, not " + field);
+        }
+        return field.equals("yes");
     }
 
     @Test

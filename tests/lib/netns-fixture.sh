@@ -8,6 +8,12 @@
 #   wlan0   absent   (a gap in the middle of the list)
 #   wlan1   tun      no hardware address: twelve zero digits
 #
+# With --addressed (the identity benchmark, which compares the JDK's
+# NetworkInterface route: it sees only interfaces that are up and hold an
+# address) all four are there, up, each with an address from the loopback
+# range: wlan0 a veth device with 02:00:5E:10:0A:F1, wlan1 a tap device with
+# 02:00:5E:10:0A:F2.
+#
 # /dev is a fresh tmpfs holding only what programs need, so no disk answers:
 # /dev/sda is a character device that is not a disk (a bind of /dev/null),
 # /dev/hdb a directory, the other listed nodes are missing.
@@ -17,10 +23,10 @@
 #   HWID_EXPECTED_RECORD      the whole identity record
 #   HWID_EXPECTED_RECORD_HEX  the record in hexadecimal
 #
-# Usage: fixture.sh COMMAND [ARG...]
+# Usage: netns-fixture.sh [--addressed] COMMAND [ARG...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../lib/require.sh"
+. "$here/require.sh"
 
 if [ "${HWID_NETNS_FIXTURE:-}" != inside ]; then
     hwid_require_root "creates a private network namespace"
@@ -29,13 +35,33 @@ if [ "${HWID_NETNS_FIXTURE:-}" != inside ]; then
     hwid_require_file /dev/net/tun "tap and tun devices"
     HWID_NETNS_FIXTURE=inside exec unshare --net --mount --propagation private -- "$0" "$@"
 fi
+addressed=false
+if [ "${1:-}" = --addressed ]; then
+    addressed=true
+    shift
+fi
 
 ip link add eth0 type veth peer name enp0s3
 ip link set eth0 address 0a:f0:12:34:56:78
 ip link set enp0s3 address 02:ba:dd:0e:e0:01
 ip tuntap add dev eth1 mode tap
 ip link set eth1 address 02:00:5e:10:0a:f0
-ip tuntap add dev wlan1 mode tun
+if $addressed; then
+    ip link add wlan0 type veth peer name wlan0-peer
+    ip link set wlan0 address 02:00:5e:10:0a:f1
+    ip tuntap add dev wlan1 mode tap
+    ip link set wlan1 address 02:00:5e:10:0a:f2
+    host=2
+    for name in eth0 eth1 wlan0 wlan1; do
+        ip address add "127.0.1.$host/32" dev "$name"
+        ip link set "$name" up
+        host=$((host + 1))
+    done
+    HWID_EXPECTED_MACS="0AF012345678;02005E100AF0;02005E100AF1;02005E100AF2;"
+else
+    ip tuntap add dev wlan1 mode tun
+    HWID_EXPECTED_MACS="0AF012345678;02005E100AF0;000000000000;"
+fi
 ip link set lo up
 
 # Build the new /dev aside while the real one is still visible, then move
@@ -58,7 +84,7 @@ mkdir "$newdev/hdb"
 mount --move "$newdev" /dev
 rmdir "$newdev"
 
-export HWID_EXPECTED_MACS="0AF012345678;02005E100AF0;000000000000;"
+export HWID_EXPECTED_MACS
 export HWID_EXPECTED_RECORD="MAC: ${HWID_EXPECTED_MACS}HDD: "
 HWID_EXPECTED_RECORD_HEX=$(printf '%s' "$HWID_EXPECTED_RECORD" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F)
 export HWID_EXPECTED_RECORD_HEX
