@@ -23,16 +23,18 @@ function slug(text) {
 }
 BEGIN { section = "top" }
 /^## / && !fence { section = slug(substr($0, 4)); count[section] += 0 }
-/^<!-- runnable: .* -->$/ && !fence {
+/^[[:space:]]*<!-- runnable:( .*)? -->$/ && !fence {
     marker = "runnable"; needs = $0
-    sub(/^<!-- runnable: */, "", needs); sub(/ *-->$/, "", needs)
+    sub(/^[[:space:]]*<!-- runnable: */, "", needs); sub(/ *-->$/, "", needs)
     next
 }
-/^<!-- file: ~\/[^ ]+ -->$/ && !fence { marker = "file"; target = $3; sub(/^~\//, "", target); next }
-/^<!-- output -->$/ && !fence { marker = "output"; next }
-/^```/ {
+/^[[:space:]]*<!-- file: ~\/[^ ]+ -->$/ && !fence { marker = "file"; target = $3; sub(/^~\//, "", target); next }
+/^[[:space:]]*<!-- output -->$/ && !fence { marker = "output"; next }
+/^[[:space:]]*```/ {
     if (!fence) {
+        # A block inside a list item is indented as its fence is.
         fence = 1; kind = marker; marker = ""; first = 1
+        indent = $0; sub(/```.*/, "", indent)
         if (kind == "runnable") {
             current = section "-" (++count[section])
             if (mode == "list") print current "\t" needs
@@ -41,8 +43,8 @@ BEGIN { section = "top" }
         if (kind == "output") kind = (taken ? "output" : "")
         if (kind == "runnable" && !taken) kind = ""
         if (kind == "file" && mode == "extract") {
-            system("mkdir -p '" dir "/files'")
-            out = dir "/files/" target; printf "" > out
+            out = dir "/files/" target; parent = out; sub(/\/[^\/]*$/, "", parent)
+            system("mkdir -p '" parent "'"); printf "" > out
         }
         next
     }
@@ -54,6 +56,7 @@ BEGIN { section = "top" }
     next
 }
 fence && mode == "extract" {
+    if (indent != "" && index($0, indent) == 1) $0 = substr($0, length(indent) + 1)
     if (kind == "file") print > out
     else if (kind == "runnable") {
         if (first) { printf "%s\n", ($0 ~ /^\$ / ? "transcript" : "script") > (dir "/kind"); transcript = ($0 ~ /^\$ /) }
@@ -63,4 +66,4 @@ fence && mode == "extract" {
     if (!done && kind != "runnable" && $0 ~ /^\$ (export )?[A-Za-z_][A-Za-z0-9_]*=[^ ]*$/) print substr($0, 3) > (dir "/variables")
     first = 0
 }
-!fence && !/^[[:space:]]*$/ && taken == 2 && !/^<!-- output -->$/ { taken = 0 }
+!fence && !/^[[:space:]]*$/ && taken == 2 && !/^[[:space:]]*<!-- output -->$/ { taken = 0 }

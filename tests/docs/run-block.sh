@@ -35,7 +35,7 @@ awk -v mode=extract -v name="$name" -v dir="$work/block" -f "$here/blocks.awk" "
 # left out, after the page's variables.
 script=$work/script.sh
 {
-    echo 'set -e -o pipefail'
+    echo "set -e"
     [ ! -f "$work/block/variables" ] || cat "$work/block/variables"
     if [ "$(cat "$work/block/kind")" = transcript ]; then
         echo 'set +e'
