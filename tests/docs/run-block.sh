@@ -46,7 +46,7 @@ script=$work/script.sh
 } >"$script"
 
 status=0
-actual=$(cd "$HWID_SOURCE_DIR" && HOME=$work/home PATH=$HWID_X86_64_BUILD_DIR/tools:$PATH bash "$script" 2>&1) \
+actual=$(cd "$HWID_SOURCE_DIR" && HOME=$work/home PATH=${HWID_X86_64_BUILD_DIR:+$HWID_X86_64_BUILD_DIR/tools:}$PATH bash "$script" 2>&1) \
     || status=$?
 if [ ! -f "$work/block/expected" ]; then
     [ "$status" -eq 0 ] || { printf 'FAIL: %s %s exits with %s:\n%s\n' "$page" "$name" "$status" "$actual" >&2; exit 1; }
