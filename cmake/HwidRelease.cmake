@@ -15,6 +15,7 @@ find_package(Java 1.8 REQUIRED COMPONENTS Development)
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
 set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
 set(HWID_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/x86_64)
+set(HWID_CLASSES_JAR ${HWID_X86_64_BUILD_DIR}/java/hwid-classes-${PROJECT_VERSION}.jar)
 # CMAKE_BUILD_PARALLEL_LEVEL, as for any cmake --build, caps the jobs on a
 # shared machine.
 if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
@@ -37,7 +38,7 @@ add_dependencies(hwid_build_x86_64 hwid_build_i686)
 
 add_custom_target(hwid_release_jar ALL
     COMMAND ${CMAKE_COMMAND} -DJAR_TOOL=${Java_JAR_EXECUTABLE}
-            -DCLASSES_JAR=${HWID_X86_64_BUILD_DIR}/java/hwid.jar
+            -DCLASSES_JAR=${HWID_CLASSES_JAR}
             -DOUTPUT=${HWID_RELEASE_JAR} -DVERSION=${PROJECT_VERSION}
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             "-DLIBRARIES=linux-x86=${HWID_I686_BUILD_DIR}/native/libhwid.so$<SEMICOLON>linux-x86_64=${HWID_X86_64_BUILD_DIR}/native/libhwid.so"
@@ -81,4 +82,5 @@ option(HWID_BUILD_TESTS "Build the test suite" ON)
 if(HWID_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/packaging)
+    add_subdirectory(tests/docs)
 endif()

@@ -2,7 +2,8 @@
 # Runs every benchmark of both architectures on this machine (best quiet)
 # and prints one table: the identity call against the system-call floor and
 # the JDK, the codec against memcpy and other hexadecimal codecs. The table
-# also goes to build/bench-results.md, or to the file named as argument.
+# also goes, as the page docs/benchmarks.md, to that file or to the file
+# named as argument.
 # Needs root (a private network namespace); takes about 5 minutes.
 #
 # HWID_BENCH_CPU: the processor that every measurement runs on (default:
@@ -10,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-out=${1:-build/bench-results.md}
+out=${1:-docs/benchmarks.md}
 
 scripts/install-deps.sh test
 
@@ -32,6 +33,11 @@ done
 
 mkdir -p "$(dirname "$out")"
 {
+    echo "# Benchmark results"
+    echo
+    echo "Written by \`scripts/bench.sh\`; what it measures and how to read it:"\
+         "[benchmarking.md](benchmarking.md). The latest run:"
+    echo
     echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
          "$(nproc) processors, Linux $(uname -r), gcc $(gcc -dumpfullversion), run on processor $cpu;"\
          "load average $load at the start, $(cut -d' ' -f1 /proc/loadavg) at the end"

@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp" "$work/empty" "$work/i386" "$work/amd64"
 # Bare class jars (no library inside), and each library alone in a folder.
-classes_jar=$HWID_X86_64_BUILD_DIR/java/hwid.jar
+classes_jar=$HWID_CLASSES_JAR
 cp "$(library i386)" "$work/i386/libhwid.so"
 cp "$(library amd64)" "$work/amd64/libhwid.so"
 
