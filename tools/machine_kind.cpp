@@ -3,7 +3,8 @@
 // they give the virtual firmware, and the CPU's hypervisor flag.
 #include "machine_kind.h"
 
-#include <algorithm>
+#include <strings.h>
+
 #include <cerrno>
 
 #include "kernel_files.h"
@@ -53,10 +54,13 @@ const FirmwareMark FirmwareMarks[] = {
 };
 const char* const FirmwareFiles[] = { "sys_vendor", "product_name", "board_vendor" };
 
+// Name once, whatever its case: "podman" in container= is Podman.
 void Add(std::vector<std::string>& Names, const std::string& Name)
 {
-    if (std::find(Names.begin(), Names.end(), Name) == Names.end())
-        Names.push_back(Name);
+    for (const std::string& Known : Names)
+        if (strcasecmp(Known.c_str(), Name.c_str()) == 0)
+            return;
+    Names.push_back(Name);
 }
 
 std::string Joined(const std::vector<std::string>& Names)
