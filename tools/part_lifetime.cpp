@@ -2,6 +2,8 @@
 // from that how long its value is likely to last.
 #include "part_lifetime.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -192,7 +194,7 @@ std::string HypervisorOfDisk(const std::string& Vendor, const std::string& Model
 }
 
 PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
-                               unsigned IfIndex, bool AllZeros)
+                               unsigned IfIndex, const std::string& Mac)
 {
     PartLifetime Part;
     Part.Name = Name;
@@ -204,14 +206,22 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
         Part.Verdict = "not known: sysfs does not show this interface (mounted in another network namespace?)";
         return Part;
     }
-    if (Value != std::to_string(IfIndex)) {
+    const bool AllZeros = Mac == "00:00:00:00:00:00";
+    // Sysfs shows no address at all where the link layer has none (tun),
+    // and the request then answers with zeros.
+    std::string Address;
+    if (!ReadKernelValue(Dir + "/address", Address, Error))
+        Address.clear();
+    const bool SameAddress = Address.empty() ? AllZeros : strcasecmp(Address.c_str(), Mac.c_str()) == 0;
+    if (Value != std::to_string(IfIndex) || !SameAddress) {
         Part.Facts.push_back({ "ifindex", Value + " in sysfs, " + std::to_string(IfIndex) + " here" });
+        Part.Facts.push_back({ "address", (Address.empty() ? "none" : Address) + " in sysfs, " + Mac + " here" });
         Part.Verdict = "not known: sysfs shows another network namespace's interface of this name";
         return Part;
     }
     bool Physical;
     const std::string Device = InterfaceDevice(Dir, Physical);
-    bool AssignmentKnown = ReadKernelValue(Dir + "/addr_assign_type", Value, Error);
+    const bool AssignmentKnown = ReadKernelValue(Dir + "/addr_assign_type", Value, Error);
     int Assignment = -1;
     if (AssignmentKnown) {
         Assignment = atoi(Value.c_str());

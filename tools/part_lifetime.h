@@ -25,11 +25,11 @@ struct PartLifetime {
 };
 
 // The interface Name of the current network namespace, whose index there is
-// IfIndex (if_nametoindex). Sysfs shows the namespace it was mounted in; an
-// interface whose index differs there is not described. AllZeros: it
-// answered with six zero bytes.
+// IfIndex (if_nametoindex) and which answered with Mac ("AA:BB:CC:DD:EE:FF").
+// Sysfs shows the namespace it was mounted in; an interface whose index or
+// address differs there is not described.
 PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
-                               unsigned IfIndex, bool AllZeros);
+                               unsigned IfIndex, const std::string& Mac);
 
 // The disk behind the block device number Major:Minor, as node Name.
 PartLifetime DriveLifetime(const std::string& Root, const std::string& Name,

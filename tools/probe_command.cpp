@@ -75,8 +75,8 @@ std::vector<PartLifetime> AnswerLifetimes(const std::vector<ProbeAnswer>& Interf
     std::vector<PartLifetime> Lifetimes;
     for (const ProbeAnswer& Answer : Interfaces)
         if (Answer.Answers)
-            Lifetimes.push_back(InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()),
-                                                  Answer.Value == "00:00:00:00:00:00"));
+            Lifetimes.push_back(
+                InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()), Answer.Value));
     for (const ProbeAnswer& Answer : Nodes) {
         struct stat Status;
         if (Answer.Answers && stat(Answer.Name.c_str(), &Status) == 0)
@@ -129,11 +129,13 @@ std::string Summary(const std::vector<PartLifetime>& Lifetimes, const MachineFin
 {
     std::string Line = "Likely to last: " + std::to_string(LastingCount(Lifetimes)) + " of "
         + std::to_string(Lifetimes.size()) + " answering parts";
-    if (VirtualMachine.Found)
-        Line += "; on a virtual machine, permanent addresses and drive serials last as long as its configuration";
+    std::string Where;
     if (Container.Found)
-        Line += "; in a container, interfaces are the container's own";
-    return Line;
+        Where = "in a container: " + Container.Verdict;
+    if (VirtualMachine.Found)
+        Where += (Where.empty() ? "" : "; ") + std::string("on a virtual machine: ") + VirtualMachine.Verdict
+            + ", where even permanent addresses and serials last only as long as its configuration";
+    return Where.empty() ? Line : Line + " (" + Where + ")";
 }
 
 }

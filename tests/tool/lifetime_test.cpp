@@ -62,7 +62,7 @@ struct InterfaceCase {
     const char* What;
     Entries Files;
     Entries Links;
-    bool AllZeros;
+    bool NoAddress;  // answers with zeros, as a tun device does
     const char* Verdict;
     const char* Device;
     bool Lasts;
@@ -100,10 +100,12 @@ TEST(InterfaceLifetime, VerdictFollowsAssignmentAndDevice)
           "virtual, no device behind it (dummy or the like)", false },
     };
     for (const InterfaceCase& Case : Cases) {
+        const std::string Mac = Case.NoAddress ? "00:00:00:00:00:00" : "02:A0:F0:0A:10:01";
         Entries Files = Case.Files;
         Files.push_back({ Net + "ifindex", "4\n" });
+        Files.push_back({ Net + "address", Case.NoAddress ? "00:00:00:00:00:00\n" : "02:a0:f0:0a:10:01\n" });
         const KernelTree Tree(Files, Case.Links);
-        const hwid::PartLifetime Part = hwid::InterfaceLifetime(Tree.Root, "eth0", 4, Case.AllZeros);
+        const hwid::PartLifetime Part = hwid::InterfaceLifetime(Tree.Root, "eth0", 4, Mac);
         EXPECT_EQ(Part.Verdict, Case.Verdict) << Case.What;
         EXPECT_EQ(FactValue(Part.Facts, "device"), Case.Device) << Case.What;
         EXPECT_EQ(Part.Lasts, Case.Lasts) << Case.What;
@@ -112,9 +114,10 @@ TEST(InterfaceLifetime, VerdictFollowsAssignmentAndDevice)
 
 TEST(InterfaceLifetime, ShowsWhatItRead)
 {
-    const KernelTree Tree({ { Net + "ifindex", "4\n" }, { Net + "addr_assign_type", "3\n" },
-                            { Net + "type", "1\n" }, { Net + "iflink", "5\n" } });
-    const hwid::PartLifetime Part = hwid::InterfaceLifetime(Tree.Root, "eth0", 4, false);
+    const KernelTree Tree({ { Net + "ifindex", "4\n" }, { Net + "address", "0a:f0:12:34:56:78\n" },
+                            { Net + "addr_assign_type", "3\n" }, { Net + "type", "1\n" },
+                            { Net + "iflink", "5\n" } });
+    const hwid::PartLifetime Part = hwid::InterfaceLifetime(Tree.Root, "eth0", 4, "0A:F0:12:34:56:78");
     EXPECT_EQ(Part.Name, "eth0");
     EXPECT_EQ(FactValue(Part.Facts, "addr_assign_type"), "3 (set)");
     EXPECT_EQ(FactValue(Part.Facts, "device"), "virtual: veth, macvlan or the like (linked to interface 5)");
@@ -122,17 +125,25 @@ TEST(InterfaceLifetime, ShowsWhatItRead)
 }
 
 // Sysfs shows the network namespace it was mounted in, which need not be
-// the one whose interface answered.
+// the one whose interface answered: an interface of the same name there
+// differs in its index or its address.
 TEST(InterfaceLifetime, ClaimsNothingOfAnotherNamespacesInterface)
 {
-    const KernelTree Tree({ { Net + "ifindex", "2\n" }, { Net + "addr_assign_type", "0\n" } },
+    const KernelTree Tree({ { Net + "ifindex", "2\n" }, { Net + "address", "52:54:00:12:34:56\n" },
+                            { Net + "addr_assign_type", "0\n" } },
                           { { Net + "device", Pci } });
-    const hwid::PartLifetime Other = hwid::InterfaceLifetime(Tree.Root, "eth0", 7, false);
-    EXPECT_EQ(Other.Verdict, "not known: sysfs shows another network namespace's interface of this name");
-    EXPECT_EQ(FactValue(Other.Facts, "ifindex"), "2 in sysfs, 7 here");
-    EXPECT_FALSE(Other.Lasts);
+    const char* const Foreign = "not known: sysfs shows another network namespace's interface of this name";
+    const hwid::PartLifetime OtherIndex = hwid::InterfaceLifetime(Tree.Root, "eth0", 7, "52:54:00:12:34:56");
+    EXPECT_EQ(OtherIndex.Verdict, Foreign);
+    EXPECT_EQ(FactValue(OtherIndex.Facts, "ifindex"), "2 in sysfs, 7 here");
+    EXPECT_FALSE(OtherIndex.Lasts);
+    const hwid::PartLifetime OtherAddress = hwid::InterfaceLifetime(Tree.Root, "eth0", 2, "0A:F0:12:34:56:78");
+    EXPECT_EQ(OtherAddress.Verdict, Foreign);
+    EXPECT_EQ(FactValue(OtherAddress.Facts, "address"), "52:54:00:12:34:56 in sysfs, 0A:F0:12:34:56:78 here");
+    EXPECT_FALSE(OtherAddress.Lasts);
+    EXPECT_TRUE(hwid::InterfaceLifetime(Tree.Root, "eth0", 2, "52:54:00:12:34:56").Lasts);
 
-    const hwid::PartLifetime Absent = hwid::InterfaceLifetime(Tree.Root, "eth1", 3, false);
+    const hwid::PartLifetime Absent = hwid::InterfaceLifetime(Tree.Root, "eth1", 3, "0A:F0:12:34:56:78");
     EXPECT_EQ(Absent.Verdict,
               "not known: sysfs does not show this interface (mounted in another network namespace?)");
     EXPECT_FALSE(Absent.Lasts);
