@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 
@@ -26,10 +28,10 @@ const char ProbeUsage[] =
     "Asks each interface (eth0, eth1, wlan0, wlan1) and each drive node\n"
     "(/dev/hda to /dev/hdd, /dev/sda, /dev/sdb) that the identity reads, as the\n"
     "identity does, and tells whether it answered and, if not, why. Then lists\n"
-    "what each answer is and how long it is likely to last, from sysfs, and\n"
-    "whether this machine is a container or a virtual machine. Then lists the\n"
-    "interfaces of this network namespace and the disks of this machine that\n"
-    "the identity does not consider. Only reads; changes nothing.\n"
+    "the interfaces of this network namespace and the disks of this machine that\n"
+    "the identity does not consider, says what each answer is and how long it\n"
+    "is likely to last (from sysfs), and whether this machine is a container or\n"
+    "a virtual machine. Only reads; changes nothing.\n"
     "\n"
     "  --json     print the same as JSON\n";
 
@@ -78,9 +80,17 @@ std::vector<PartLifetime> AnswerLifetimes(const std::vector<ProbeAnswer>& Interf
             Lifetimes.push_back(
                 InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()), Answer.Value));
     for (const ProbeAnswer& Answer : Nodes) {
+        if (!Answer.Answers)
+            continue;
         struct stat Status;
-        if (Answer.Answers && stat(Answer.Name.c_str(), &Status) == 0)
+        if (stat(Answer.Name.c_str(), &Status) == 0) {
             Lifetimes.push_back(DriveLifetime("/", Answer.Name, major(Status.st_rdev), minor(Status.st_rdev)));
+        } else {
+            PartLifetime Gone;
+            Gone.Name = Answer.Name;
+            Gone.Verdict = std::string("not known: the node is gone since it answered (") + strerror(errno) + ")";
+            Lifetimes.push_back(Gone);
+        }
     }
     return Lifetimes;
 }
