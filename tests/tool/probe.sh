@@ -4,7 +4,9 @@
 # with zeros, enp0s3 is an interface the identity does not consider;
 # /dev/sda is a character device and /dev/hdb a directory. Added here:
 # /dev/sdb, a block device that only root may read, and /dev/hdc, a
-# readable block device that does not answer the identity request.
+# readable block device that does not answer the identity request. How long
+# the answers last is checked on these interfaces and on a veth and bridges
+# in namespaces of their own, as root and as nobody.
 #
 # Usage: fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH
 set -uo pipefail
@@ -112,5 +114,60 @@ grep -qE '^  /dev/hdc  silent   the drive does not answer the identity request' 
 # Only reads: the nodes are as they were.
 [ "$(stat -c '%F %a %u:%g' /dev/sdb)" = "block special file 660 65534:$(getent group disk | cut -d: -f3)" ] \
     || fail "/dev/sdb changed: $(stat -c '%F %a %u:%g' /dev/sdb)"
+
+# --- how long the answers last -----------------------------------------------------
+# Sysfs shows the network namespace that mounted it; this one mounts its own.
+mount -t sysfs hwid-sys /sys
+"$hwid" probe >"$work/lasting" || fail "probe exited $?"
+has_line "$work/lasting" "How long the answers are likely to last:"
+has_line "$work/lasting" "  eth0      set by software: lasts as long as whatever sets it"
+has_line "$work/lasting" "            addr_assign_type: 3 (set); device: virtual: veth, macvlan or the like (linked to interface $(cat /sys/class/net/enp0s3/ifindex)); type: 1 (Ethernet)"
+has_line "$work/lasting" "  eth1      set by software: lasts as long as whatever sets it"
+has_line "$work/lasting" "            addr_assign_type: 3 (set); device: virtual: tap; type: 1 (Ethernet)"
+has_line "$work/lasting" "  wlan1     no address of its own: the same zeros on every machine"
+has_line "$work/lasting" "            addr_assign_type: 0 (permanent); device: virtual: tun; type: 65534 (no link layer)"
+has_line "$work/lasting" "This machine:"
+grep -qE '^  container        .' "$work/lasting" || fail "no container line in: $(cat "$work/lasting")"
+grep -qE '^  virtual machine  .' "$work/lasting" || fail "no virtual machine line in: $(cat "$work/lasting")"
+grep -qE '^Likely to last: 0 of 3 answering parts( \(.*\))?$' "$work/lasting" \
+    || fail "no summary of 3 answers, none lasting, in: $(cat "$work/lasting")"
+"$hwid" probe --json >"$work/lasting-json" || fail "probe --json exited $?"
+for member in '{"name":"eth1","lasts":false,"verdict":"set by software: lasts as long as whatever sets it","facts":[{"name":"addr_assign_type","value":"3 (set)"},{"name":"device","value":"virtual: tap"},{"name":"type","value":"1 (Ethernet)"}]}' \
+              '"summary":{"lasting":0,"answering":3,'; do
+    grep -qF -- "$member" "$work/lasting-json" || fail "probe --json lacks $member: $(cat "$work/lasting-json")"
+done
+
+# eth0 of other kinds, each in a network namespace of its own.
+while IFS='|' read -r setup verdict device; do
+    unshare --net --mount --propagation private -- \
+        bash -c "$setup && mount -t sysfs hwid-sys /sys && exec \"\$0\" probe" "$hwid" >"$work/kind" 2>&1 \
+        || fail "probe after '$setup' exited $?: $(cat "$work/kind")"
+    has_line "$work/kind" "  eth0      $verdict"
+    grep -qF -- "; device: $device" "$work/kind" || fail "no device '$device' after '$setup': $(cat "$work/kind")"
+done <<'CASES'
+ip link add eth0 type veth peer name peer0|random: changes whenever the interface is created|virtual: veth, macvlan or the like
+ip link add eth0 type bridge|random: changes whenever the interface is created|virtual: bridge
+ip link add eth0 type bridge && ip link set eth0 address 02:00:00:00:00:0e|set by software: lasts as long as whatever sets it|virtual: bridge
+CASES
+
+# An eth0 of another namespace than the one sysfs shows is not described.
+unshare --net -- bash -c 'ip link add eth0 type veth peer name peer0 && exec "$0" probe' "$hwid" >"$work/foreign" 2>&1 \
+    || fail "probe with another namespace's sysfs exited $?"
+has_line "$work/foreign" "  eth0      not known: sysfs shows another network namespace's interface of this name"
+
+# As nobody, from copies that nobody can reach: what it cannot read is
+# named, and the rest is still told.
+. "$HWID_TEST_LIB_DIR/copy-for-others.sh"
+for_others=$(mktemp -d)
+library_dir=$(dirname "$HWID_LIBRARY")
+hwid_copy_for_others "$for_others" "$hwid" "$library_dir"
+setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+    env LD_LIBRARY_PATH="$for_others$library_dir" "$for_others$hwid" probe >"$work/nobody" 2>&1 \
+    || fail "probe as nobody exited $?: $(cat "$work/nobody")"
+rm -rf "$for_others"
+grep -qE '^                   (.*; )?/proc/1/environ: unreadable \(Permission denied\)' "$work/nobody" \
+    || fail "probe as nobody does not say that it could not read /proc/1/environ: $(cat "$work/nobody")"
+has_line "$work/nobody" "  eth1      set by software: lasts as long as whatever sets it"
+grep -qE '^Likely to last: 0 of 3 answering parts' "$work/nobody" || fail "no summary as nobody: $(cat "$work/nobody")"
 
 [ "$failures" -eq 0 ] || exit 1

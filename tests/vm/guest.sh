@@ -6,7 +6,8 @@
 #
 # Finds the disks by their sizes, lays out the listed drive nodes and the
 # interfaces wlan0/wlan1, then runs STAGE for both architectures:
-#   probes  the drive test (root, then unprivileged) and the probes' own tests
+#   probes  the drive test (root, then unprivileged), the probes' own tests and
+#           `hwid probe` on the emulated hardware
 #   jvm     getCryptedHid from the 32- and 64-bit JVMs (root, then unprivileged)
 # Setting up stops at the first failure; run() records a failing test and
 # goes on with the next.
@@ -111,6 +112,7 @@ for arch in x86_64 i686; do
             run unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
                 "$for_others$drive_test" --gtest_filter='Unprivileged*'
             run "$unit_tests"
+            run "$source_dir/tests/tool/probe-vm.sh" "${builds[$arch]}/tools/hwid" "$library_dir"
             ;;
         jvm)
             for mode in identity threads; do

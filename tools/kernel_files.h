@@ -1,0 +1,33 @@
+// Reading the kernel's own files (sysfs, procfs) under a root directory,
+// normally "/", so that tests can stand a directory of files in the
+// kernel's layout in for the parts of a machine they cannot control. Only
+// reads.
+#ifndef HWID_TOOLS_KERNEL_FILES_H
+#define HWID_TOOLS_KERNEL_FILES_H
+
+#include <string>
+
+namespace hwid {
+
+// Path (absolute, as on the machine) under Root.
+std::string UnderRoot(const std::string& Root, const std::string& Path);
+
+// The whole file into Text; on failure false, with errno in Error.
+bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error);
+
+// Its first line with trailing blanks removed (sysfs pads SCSI vendor and
+// model strings with spaces).
+bool ReadKernelValue(const std::string& Path, std::string& Value, int& Error);
+
+bool PathExists(const std::string& Path);
+
+// The last component of a symbolic link's target, or "" if Path is none.
+std::string LinkTargetName(const std::string& Path);
+
+// "unreadable (" + strerror(Error) + ")", the value shown for a file that
+// could not be read.
+std::string Unreadable(int Error);
+
+}
+
+#endif
