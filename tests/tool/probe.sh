@@ -157,7 +157,7 @@ has_line "$work/foreign" "  eth0      not known: sysfs shows another network nam
 
 # As nobody, from copies that nobody can reach: what it cannot read is
 # named, and the rest is still told.
-. "$HWID_TEST_LIB_DIR/copy-for-others.sh"
+. "$here/../lib/copy-for-others.sh"
 for_others=$(mktemp -d)
 library_dir=$(dirname "$HWID_LIBRARY")
 hwid_copy_for_others "$for_others" "$hwid" "$library_dir"
