@@ -7,14 +7,16 @@ import org.hwid.hid.HidUtil;
  * The programs the start-up benchmark times, one process each (run.sh).
  *
  * <pre>
- * java -cp JAR:startup-bench.jar StartupBench empty|identity|macs|init
+ * java -cp JAR:startup-bench.jar StartupBench empty|identity|macs|macs-by-hand|init
  * </pre>
  *
  * empty does nothing; identity prints this machine's identity once; macs
  * prints the MAC addresses of eth0, eth1, wlan0 and wlan1 as the JDK reads
- * them (NetworkInterface), which is what a program without hwid would do;
- * init prints how long HidUtil's class initialisation (the loader) took, in
- * nanoseconds. HidUtil is only loaded by the modes that use it.
+ * them (NetworkInterface), in hexadecimal by String.format as such programs
+ * commonly do; macs-by-hand does the same with a hexadecimal loop of its own,
+ * the least a program without hwid could spend; init prints how long
+ * HidUtil's class initialisation (the loader) took, in nanoseconds. HidUtil
+ * is only loaded by the modes that use it.
  */
 public final class StartupBench {
 
@@ -30,30 +32,31 @@ public final class StartupBench {
         } else if (mode.equals("identity")) {
             System.out.println(new String(HidUtil.getCryptedHid(), StandardCharsets.US_ASCII));
         } else if (mode.equals("macs")) {
-            printMacs();
+            printMacs(true);
+        } else if (mode.equals("macs-by-hand")) {
+            printMacs(false);
         } else if (mode.equals("init")) {
             long start = System.nanoTime();
             Class.forName("org.hwid.hid.HidUtil");
             System.out.println(System.nanoTime() - start);
         } else {
-            System.err.println("usage: StartupBench empty|identity|macs|init");
+            System.err.println("usage: StartupBench empty|identity|macs|macs-by-hand|init");
             System.exit(2);
         }
     }
 
-    private static void printMacs() throws Exception {
-        StringBuilder line = new StringBuilder();
+    private static void printMacs(boolean withFormat) throws Exception {
         for (String name : INTERFACES) {
-            NetworkInterface device = NetworkInterface.getByName(name);
-            byte[] address = device == null ? null : device.getHardwareAddress();
-            line.append(name).append('=');
-            if (address != null) {
-                for (byte b : address) {
-                    line.append(Character.forDigit((b >> 4) & 0xf, 16)).append(Character.forDigit(b & 0xf, 16));
+            StringBuilder line = new StringBuilder(name).append(' ');
+            for (byte b : NetworkInterface.getByName(name).getHardwareAddress()) {
+                if (withFormat) {
+                    line.append(String.format("%02X", b));
+                } else {
+                    line.append(Character.toUpperCase(Character.forDigit((b >> 4) & 0xf, 16)))
+                            .append(Character.toUpperCase(Character.forDigit(b & 0xf, 16)));
                 }
             }
-            line.append(' ');
+            System.out.println(line);
         }
-        System.out.println(line);
     }
 }

@@ -8,12 +8,14 @@
 #             the library file
 #   jar       prints the identity once, the jar alone on the class path (the
 #             loader extracts its copy)
-#   macs      prints the four MAC addresses through NetworkInterface
+#   macs      prints the four MAC addresses through NetworkInterface, in
+#             hexadecimal by String.format
+#   macs-by-hand   the same with a hexadecimal loop of its own
 #   init-jar, init-named   HidUtil's class initialisation alone, timed inside
 #             the JVM, by each route
 # Prints per case the median, 10th and 90th percentiles over the rounds,
-# then the ratios jar/named and jar/macs, each computed round by round from
-# the pair measured in that round.
+# then the ratios jar/named, jar/macs and jar/macs-by-hand, each computed
+# round by round from the pair measured in that round.
 #
 # usage: run.sh LIBRARY_FILE PLATFORM_JAR BENCH_JAR JAVA_HOME ROUNDS
 # Exits 77 (skip) when it cannot run here.
@@ -38,14 +40,14 @@ if [ -z "${HWID_STARTUP_IN_FIXTURE:-}" ]; then
 fi
 
 java=("$java_home/bin/java" -cp "$jar:$bench_jar")
-cases=(empty named jar macs init-jar init-named)
+cases=(empty named jar macs macs-by-hand init-jar init-named)
 # set_line CASE: the command line of one case, in the array line.
 set_line() {
     case "$1" in
         empty) line=("${java[@]}" StartupBench empty) ;;
         named) line=("${java[@]}" -Dorg.hwid.hid.library.path="$library" StartupBench identity) ;;
         jar) line=("${java[@]}" StartupBench identity) ;;
-        macs) line=("${java[@]}" StartupBench macs) ;;
+        macs | macs-by-hand) line=("${java[@]}" StartupBench "$1") ;;
         init-jar) line=("${java[@]}" StartupBench init) ;;
         init-named) line=("${java[@]}" -Dorg.hwid.hid.library.path="$library" StartupBench init) ;;
     esac
@@ -88,15 +90,15 @@ awk '
     }
     { t[$2, $1] = $3; rounds[$1] = 1 }
     END {
-        split("empty named jar macs init-jar init-named", names, " ")
-        for (k = 1; k <= 6; ++k) {
+        n_names = split("empty named jar macs macs-by-hand init-jar init-named", names, " ")
+        for (k = 1; k <= n_names; ++k) {
             n = 0; delete v
             for (r in rounds) v[++n] = t[names[k], r]
             if (names[k] ~ /^init/) report(names[k], "us", v, n, 1, "%.0f")
             else report(names[k], "ms", v, n, 1000, "%.1f")
         }
-        split("named macs", others, " ")
-        for (k = 1; k <= 2; ++k) {
+        n_others = split("named macs macs-by-hand", others, " ")
+        for (k = 1; k <= n_others; ++k) {
             n = 0; delete v
             for (r in rounds) v[++n] = t["jar", r] / t[others[k], r]
             report("jar/" others[k], "ratio", v, n, 1, "%.3f")
