@@ -15,8 +15,10 @@ import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.Deque;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Random;
@@ -45,7 +47,13 @@ import java.util.Set;
  */
 final class PrivateDirectory {
 
-    static final Set<PosixFilePermission> OWNER_ONLY_PERMISSIONS = PosixFilePermissions.fromString("rwx------");
+    /**
+     * rwx------. A HashSet: an EnumSet's first use reflects on the enum's values(),
+     * which costs a JVM a third of a millisecond at start-up.
+     */
+    static final Set<PosixFilePermission> OWNER_ONLY_PERMISSIONS = Collections.unmodifiableSet(
+            new HashSet<PosixFilePermission>(Arrays.asList(PosixFilePermission.OWNER_READ,
+                    PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
     static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(OWNER_ONLY_PERMISSIONS);
 
@@ -149,9 +157,12 @@ final class PrivateDirectory {
         } finally {
             in.close();
         }
-        for (String line : new String(text, 0, length, StandardCharsets.ISO_8859_1).split("\n")) {
-            String[] ids = line.split("\t");
-            if (ids.length == 5 && ids[0].equals("Uid:") && isDecimal(ids[4])) {
+        String lines = "\n" + new String(text, 0, length, StandardCharsets.ISO_8859_1);
+        int start = lines.indexOf("\nUid:") + 1;
+        int end = lines.indexOf('\n', start);
+        if (start > 0 && end > start) {
+            String[] ids = lines.substring(start, end).split("\t");
+            if (ids.length == 5 && isDecimal(ids[4])) {
                 // As the unix:uid attribute gives it: uid_t's 32 bits in an int.
                 return (int) Long.parseLong(ids[4]);
             }
