@@ -31,7 +31,8 @@ import java.util.jar.JarFile;
  *
  * <p>It runs in every JVM's start-up that uses hwid, so it keeps off what a
  * JVM loads and initialises slowly the first time (SecureRandom, regular
- * expressions, lambdas, the class loader's URL route to resources).
+ * expressions, lambdas, the class loader's URL route to resources, NIO
+ * channels).
  */
 final class LibraryLoader {
 
@@ -310,7 +311,7 @@ final class LibraryLoader {
         }
     }
 
-    /** Whether {@code file} holds exactly {@code content}. */
+    /** Whether {@code file} holds exactly {@code content}, compared byte for byte. */
     private static boolean hasContent(Path file, byte[] content) throws IOException {
         // One byte more than wanted shows a longer file.
         byte[] read = new byte[content.length + 1];
