@@ -42,8 +42,8 @@ import java.util.Set;
  * entry of that name exists, and another name is drawn when one does. A
  * guessed name lets another user (in a sticky base such as /tmp) only make
  * this user draw again. {@link java.util.Random} is enough for that, and
- * costs nothing at start-up where SecureRandom's providers cost a JVM tens
- * of milliseconds.
+ * costs nothing at start-up, where SecureRandom's providers cost a JVM about
+ * 25 ms.
  */
 final class PrivateDirectory {
 
