@@ -32,8 +32,8 @@ else
         -e 's/^unlink(at)?\((AT_FDCWD, )?"[^"]*"(, 0)?\) = 0$/unlink/' | tr '\n' ' ')
     # The reads: the comparison with the jar's copy, then the JDK's and the dynamic loader's.
     [[ "$steps" =~ ^"create chmod 0700 append "("read ")+"unlink "$ ]] \
-        || fail "wanted the library created exclusively, made 0700, written, read and deleted;"\
-"got: $steps; the calls were:"$'\n'"$calls"
+        || fail "wanted the library created exclusively, made 0700, written, read and deleted; got: $steps;" \
+            "the calls were:"$'\n'"$calls"
     grep -qE "^(rmdir\(\"$directory\"\)|unlinkat\(AT_FDCWD, \"$directory\", AT_REMOVEDIR\)) = 0$" <<<"$calls" \
         || fail "the directory was not removed:"$'\n'"$calls"
 fi
