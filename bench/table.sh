@@ -1,25 +1,28 @@
 #!/bin/bash
-# Prints the benchmark results of one or more builds as one Markdown table.
+# Prints the benchmark results of one or more builds as two Markdown tables:
+# the identity call and the codec, then a JVM's start-up.
 #
-# usage: table.sh ARCH CODEC_CSV IDENTITY_LOG [ARCH CODEC_CSV IDENTITY_LOG ...]
+# usage: table.sh ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG [ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG ...]
 # CODEC_CSV: codec_bench --benchmark_format=csv with repetitions (medians are
 # read); IDENTITY_LOG: the output of run-identity-bench (of several rounds,
-# each route is given by its round with the lowest median).
+# each route is given by its round with the lowest median); STARTUP_LOG: the
+# output of run-startup-bench.
 # Codec figures are GB/s of binary bytes (an encoder's input, a decoder's
 # output); "new result string" is the cost of allocating and filling the
 # case's result string alone, in the same unit.
 set -euo pipefail
 
-if [ $# -eq 0 ] || [ $(($# % 3)) -ne 0 ]; then
-    echo "usage: $0 ARCH CODEC_CSV IDENTITY_LOG [ARCH CODEC_CSV IDENTITY_LOG ...]" >&2
+if [ $# -eq 0 ] || [ $(($# % 4)) -ne 0 ]; then
+    echo "usage: $0 ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG [ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG ...]" >&2
     exit 2
 fi
+builds=("$@")
 
 echo "| case | ours | floor | JDK | memcpy | Boost | OpenSSL | snprintf | new result string | ratio |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 while [ $# -gt 0 ]; do
     arch=$1 codec=$2 identity=$3
-    shift 3
+    shift 4
     awk -v arch="$arch" '
         function us(ns) { return sprintf("%.1f µs", ns / 1000) }
         # The round with the lowest median stands for its route: other work
@@ -84,4 +87,28 @@ while [ $# -gt 0 ]; do
                 codec_row("DecodeFromHex", size[s], label[s], "Boost OpenSsl", size[s])
         }
     ' "$identity" "$codec"
+done
+
+echo
+echo "| start-up to the first identity, whole process: median (10th–90th percentile) | empty program | named file | jar alone | NetworkInterface program (String.format; hexadecimal by hand) | jar / named file, round by round | jar / NetworkInterface program, round by round (String.format; by hand) | HidUtil initialisation, jar / named file |"
+echo "|---|---|---|---|---|---|---|---|"
+set -- "${builds[@]}"
+while [ $# -gt 0 ]; do
+    arch=$1 startup=$4
+    shift 4
+    awk -v arch="$arch" '
+        $1 == "startup" {
+            for (i = 4; i <= NF; ++i) { split($i, kv, "="); v[$2, kv[1]] = kv[2] }
+            unit[$2] = $3
+        }
+        function cell(who,    u) {
+            u = unit[who] == "ratio" ? "×" : " " unit[who]
+            return v[who, "median"] u " (" v[who, "p10"] "–" v[who, "p90"] ")"
+        }
+        END {
+            printf "| %s, %s rounds | %s | %s | %s | %s; %s | %s | %s; %s | %s / %s |\n", arch, v["jar", "runs"],
+                cell("empty"), cell("named"), cell("jar"), cell("macs"), cell("macs-by-hand"), cell("jar/named"),
+                cell("jar/macs"), cell("jar/macs-by-hand"), cell("init-jar"), cell("init-named")
+        }
+    ' "$startup"
 done

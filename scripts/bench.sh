@@ -1,13 +1,15 @@
 #!/bin/bash
 # Runs every benchmark of both architectures on this machine (best quiet)
-# and prints one table: the identity call against the system-call floor and
-# the JDK, the codec against memcpy and other hexadecimal codecs. The table
-# also goes, as the page docs/benchmarks.md, to that file or to the file
-# named as argument.
-# Needs root (a private network namespace); takes about 5 minutes.
+# and prints the tables: the identity call against the system-call floor and
+# the JDK, the codec against memcpy and other hexadecimal codecs, and a
+# JVM's start-up to its first identity. The tables also go, as the page
+# docs/benchmarks.md, to that file or to the file named as argument.
+# Needs root (a private network namespace); takes about 6 minutes.
 #
-# HWID_BENCH_CPU: the processor that every measurement runs on (default:
-# the last one). HWID_BENCH_ROUNDS: identity rounds (default 5).
+# HWID_BENCH_CPU: the processor that every measurement but start-up runs on
+# (default: the last one; a JVM starting on one processor would wait for its
+# own threads). HWID_BENCH_ROUNDS: identity rounds (default 5).
+# HWID_BENCH_STARTUP_ROUNDS: start-up rounds (default 50).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,17 +20,19 @@ scripts/install-deps.sh test
 # The highest-numbered processor this process may use.
 cpu=${HWID_BENCH_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)}
 rounds=${HWID_BENCH_ROUNDS:-5}
+startup_rounds=${HWID_BENCH_STARTUP_ROUNDS:-50}
 load=$(cut -d' ' -f1 /proc/loadavg)
 results=()
 for preset in dev-i686 dev-x86_64; do
     echo "== $preset" >&2
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)" --target codec_bench hwid_identity_bench >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)" --target codec_bench hwid_identity_bench hwid_startup_bench >/dev/null
     dir=build/$preset/bench
     HWID_BENCH_CPU=$cpu "$dir/identity/run-identity-bench" 10000 10000 "$rounds" | tee "$dir/identity.log" >&2
     taskset -c "$cpu" "$dir/codec/codec_bench" --benchmark_format=csv --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true >"$dir/codec.csv"
-    results+=("${preset#dev-}" "$dir/codec.csv" "$dir/identity.log")
+    "$dir/startup/run-startup-bench" "$startup_rounds" | tee "$dir/startup.log" >&2
+    results+=("${preset#dev-}" "$dir/codec.csv" "$dir/identity.log" "$dir/startup.log")
 done
 
 mkdir -p "$(dirname "$out")"

@@ -30,7 +30,8 @@ import java.util.concurrent.Future;
  * each libhwid file mapped into this JVM (from /proc/self/maps). The
  * classloaders mode loads HidUtil in N class loaders of their own over JAR,
  * all at once. Exit status 0 when HidUtil answered, 1 with "error: MESSAGE"
- * when it could not be loaded.
+ * and "cause: CAUSE" (the error's cause, as toString gives it) when it could
+ * not be loaded.
  */
 public final class LoaderCheck {
 
@@ -50,6 +51,7 @@ public final class LoaderCheck {
             }
         } catch (UnsatisfiedLinkError e) {
             System.out.println("error: " + e.getMessage());
+            System.out.println("cause: " + e.getCause());
             System.exit(1);
         }
         Set<String> records = new LinkedHashSet<String>();

@@ -3,7 +3,9 @@
 # with the dynamic loader's reason each, and a hint where the reason is one a
 # user can act on: a library of the other ELF class (as a file, on
 # java.library.path and inside the jar) and a library that needs a newer
-# glibc than this system has. The noexec hint has a test of its own.
+# glibc than this system has. The noexec hint has a test of its own. Its
+# cause is the error that tells most: one with a hint, else one from a file
+# that was found, else the first (no file, no library on java.library.path).
 #
 # Usage: failures.sh
 set -euo pipefail
@@ -11,7 +13,7 @@ set -euo pipefail
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/tmp" "$work/empty" "$work/i386" "$work/amd64"
+mkdir "$work/tmp" "$work/empty" "$work/i386" "$work/amd64" "$work/garbage"
 # Bare class jars (no library inside), and each library alone in a folder.
 classes_jar=$HWID_CLASSES_JAR
 cp "$(library i386)" "$work/i386/libhwid.so"
@@ -27,21 +29,23 @@ cp "$(library amd64)" "$work/amd64/libhwid.so"
 mkdir "$work/new-glibc"
 perl -0777 -pe 's/GLIBC_2\.([0-9])/GLIBC_9.$1/g' "$(library amd64)" >"$work/new-glibc/libhwid.so"
 grep -q 'GLIBC_9\.' "$work/new-glibc/libhwid.so" || fail "the glibc fixture holds no patched version"
+echo "not a library" >"$work/garbage/libhwid.so"
 
 wrong_class_hint_32="[hint: the library was built for another word size than this 32-bit JVM"
 wrong_class_hint_64="[hint: the library was built for another word size than this 64-bit JVM"
-# name | JVM | class path | Java options | what the message must say (separated by ;;)
+# name | JVM | class path | Java options | what the message must say (separated by ;;) | what the cause must say
 cases=(
-    "64-bit library for the 32-bit JVM|i386|$classes_jar|-Dorg.hwid.hid.library.path=$work/amd64/libhwid.so -Djava.library.path=$work/amd64|1. -Dorg.hwid.hid.library.path=$work/amd64/libhwid.so: ;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32;;2. System.loadLibrary(\"hwid\"): $work/amd64/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86/libhwid.so"
-    "32-bit library for the 64-bit JVM|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/i386/libhwid.so -Djava.library.path=$work/i386|wrong ELF class: ELFCLASS32;;$wrong_class_hint_64;;2. System.loadLibrary(\"hwid\"): $work/i386/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86_64/libhwid.so"
-    "jar with the 64-bit library as linux-x86|i386|$work/swapped.jar|-Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path: not set;;3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32"
-    "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64"
-    "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]"
-    "missing org.hwid.hid.tmpdir|amd64|$HWID_RELEASE_JAR|-Dorg.hwid.hid.tmpdir=$work/none -Djava.library.path=$work/empty|3. the library inside the jar: cannot copy /org/hwid/hid/native/linux-x86_64/libhwid.so to a private directory under $work/none: java.nio.file.NoSuchFileException: $work/none;;(set -Dorg.hwid.hid.tmpdir to a writable directory)"
-    "missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so"
+    "64-bit library for the 32-bit JVM|i386|$classes_jar|-Dorg.hwid.hid.library.path=$work/amd64/libhwid.so -Djava.library.path=$work/amd64|1. -Dorg.hwid.hid.library.path=$work/amd64/libhwid.so: ;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32;;2. System.loadLibrary(\"hwid\"): $work/amd64/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86/libhwid.so|cause: java.lang.UnsatisfiedLinkError: $work/amd64/libhwid.so: $work/amd64/libhwid.so: wrong ELF class: ELFCLASS64"
+    "32-bit library for the 64-bit JVM|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/i386/libhwid.so -Djava.library.path=$work/i386|wrong ELF class: ELFCLASS32;;$wrong_class_hint_64;;2. System.loadLibrary(\"hwid\"): $work/i386/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86_64/libhwid.so|cause: java.lang.UnsatisfiedLinkError: $work/i386/libhwid.so: $work/i386/libhwid.so: wrong ELF class: ELFCLASS32"
+    "jar with the 64-bit library as linux-x86|i386|$work/swapped.jar|-Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path: not set;;3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32|cause: java.lang.UnsatisfiedLinkError: $work/tmp/hwid-"
+    "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64|cause: java.lang.UnsatisfiedLinkError: $work/tmp/hwid-"
+    "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]|cause: java.lang.UnsatisfiedLinkError: $work/new-glibc/libhwid.so: "
+    "missing org.hwid.hid.tmpdir|amd64|$HWID_RELEASE_JAR|-Dorg.hwid.hid.tmpdir=$work/none -Djava.library.path=$work/empty|3. the library inside the jar: cannot copy /org/hwid/hid/native/linux-x86_64/libhwid.so to a private directory under $work/none: java.nio.file.NoSuchFileException: $work/none;;(set -Dorg.hwid.hid.tmpdir to a writable directory)|cause: java.nio.file.NoSuchFileException: $work/none"
+    "missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so|cause: java.lang.UnsatisfiedLinkError: Can't load library: $work/none/libhwid.so"
+    "garbage on java.library.path after a missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/garbage|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so;;2. System.loadLibrary(\"hwid\"): $work/garbage/libhwid.so: |cause: java.lang.UnsatisfiedLinkError: $work/garbage/libhwid.so: "
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name arch classpath options wanted <<<"$entry"
+    IFS='|' read -r name arch classpath options wanted cause <<<"$entry"
     # shellcheck disable=SC2086 # the options are split on purpose
     if output=$(check "$arch" "$classpath" -Djava.io.tmpdir="$work/tmp" $options -- identity); then
         fail "$name: loaded, but should not have:"$'\n'"$output"
@@ -51,6 +55,8 @@ for entry in "${cases[@]}"; do
     expect_contains "$name" "$output" "error: hwid: cannot load native library libhwid.so (os.name=Linux, os.arch=" \
         "  1. " "  2. " "  3. " "${wanted_parts[@]}"
     ! grep -qF "  4. " <<<"$output" || fail "$name: more than three ways listed:"$'\n'"$output"
+    grep '^cause: ' <<<"$output" | grep -qF -- "$cause" \
+        || fail "$name: wanted a cause with '$cause'; the output was:"$'\n'"$output"
 done
 expect_empty_dir "nothing extracted" "$work/tmp"
 finish

@@ -143,7 +143,8 @@ for entry in "${cases[@]}"; do
         elif [ "$wanted" = loads ]; then
             fail "$name: did not load:"$'\n'"$output"
         else
-            expect_contains "$name" "$output" "$wanted $hint"
+            expect_contains "$name" "$output" "$wanted $hint" \
+                "cause: org.hwid.hid.PrivateDirectory\$UnsafeBaseException: "
         fi
         [ ! -e "$mark" ] || fail "$name: the victim loaded the attacker's library (run $run)"
         rm -f "$mark"

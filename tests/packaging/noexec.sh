@@ -27,6 +27,7 @@ for arch in i386 amd64; do
     else
         expect_contains "$arch, noexec" "$output" "3. the library inside the jar, copied to $work/noexec/hwid-" \
             "failed to map segment from shared object" \
+            "cause: java.lang.UnsatisfiedLinkError: $work/noexec/hwid-" \
             "[hint: $work/noexec is probably on a file system mounted noexec; set -Dorg.hwid.hid.tmpdir to a directory where programs may run]"
     fi
     expect_empty_dir "$arch, noexec" "$work/noexec"

@@ -23,7 +23,7 @@ package org.hwid.hid;
 public final class HidUtil {
 
     /** Name passed to {@link System#loadLibrary}: the file is {@code libhwid.so}. */
-    public static final String LIBRARY_NAME = "hwid";
+    static final String LIBRARY_NAME = "hwid";
 
     static {
         LibraryLoader.load();

@@ -1,7 +1,9 @@
 package org.hwid.hid;
 
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
@@ -13,10 +15,13 @@ import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.Deque;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
+import java.util.Random;
 import java.util.Set;
 
 /**
@@ -32,12 +37,28 @@ import java.util.Set;
  * unless sticky (where others may add entries but not rename this user's).
  * Only root and this user can change such a path, so the check still holds
  * when the library is loaded.
+ *
+ * <p>The directory's name need not be secret: mkdir creates it only where no
+ * entry of that name exists, and another name is drawn when one does. A
+ * guessed name lets another user (in a sticky base such as /tmp) only make
+ * this user draw again. {@link java.util.Random} is enough for that, and
+ * costs nothing at start-up, where SecureRandom's providers cost a JVM about
+ * 25 ms.
  */
 final class PrivateDirectory {
 
-    static final Set<PosixFilePermission> OWNER_ONLY_PERMISSIONS = PosixFilePermissions.fromString("rwx------");
+    /**
+     * rwx------. A HashSet: an EnumSet's first use reflects on the enum's values(),
+     * which costs a JVM a third of a millisecond at start-up.
+     */
+    static final Set<PosixFilePermission> OWNER_ONLY_PERMISSIONS = Collections.unmodifiableSet(
+            new HashSet<PosixFilePermission>(Arrays.asList(PosixFilePermission.OWNER_READ,
+                    PosixFilePermission.OWNER_WRITE, PosixFilePermission.OWNER_EXECUTE)));
     static final FileAttribute<Set<PosixFilePermission>> OWNER_ONLY =
             PosixFilePermissions.asFileAttribute(OWNER_ONLY_PERMISSIONS);
+
+    /** Names drawn before giving up: only a base that holds very many of them runs out. */
+    private static final int MAX_NAMES_TRIED = 100;
 
     /** Linux's own limit on links followed while resolving one path. */
     private static final int MAX_LINKS = 40;
@@ -67,10 +88,15 @@ final class PrivateDirectory {
      * @throws IOException when the base cannot be read or the directory cannot be made as wanted
      */
     static Path create(String base) throws IOException {
+        return create(base, new Random());
+    }
+
+    /** As {@link #create(String)}, drawing the directory's names from {@code names}. */
+    static Path create(String base, Random names) throws IOException {
         int self = filesystemUid();
         Path realBase = realPath(Paths.get(base).toAbsolutePath(), self);
         checkOwnedAndClosed(realBase, self);
-        Path directory = Files.createTempDirectory(realBase, "hwid-", OWNER_ONLY);
+        Path directory = makeNewDirectory(realBase, names);
         try {
             // mkdir's mode is masked by the umask: 0377 would leave this user no way in.
             Files.setPosixFilePermissions(directory, OWNER_ONLY_PERMISSIONS);
@@ -93,21 +119,68 @@ final class PrivateDirectory {
     }
 
     /**
+     * A new directory under {@code base} named {@code hwid-} and a number from
+     * {@code names}, with mode 0700 less the umask. mkdir fails on an entry of that
+     * name, a dangling link included, so the directory is never one that existed.
+     */
+    private static Path makeNewDirectory(Path base, Random names) throws IOException {
+        for (int tried = 1; ; tried++) {
+            Path directory = base.resolve("hwid-" + (names.nextLong() & Long.MAX_VALUE));
+            try {
+                return Files.createDirectory(directory, OWNER_ONLY);
+            } catch (FileAlreadyExistsException e) {
+                if (tried == MAX_NAMES_TRIED) {
+                    throw new FileSystemException(base.toString(), null, "each of " + tried
+                            + " random names for a private directory was taken, the last " + directory);
+                }
+            }
+        }
+    }
+
+    /**
      * The user id that owns what this process creates and that the kernel checks
-     * permissions against. Read from /proc/self/status ("Uid: real effective saved
-     * filesystem"): the owner of /proc/self would say root for a process that is not
-     * dumpable, such as a java binary given file capabilities.
+     * permissions against. Read from the line of /proc/self/status, near its top,
+     * that holds "Uid:" and the real, effective, saved and filesystem ids, tab
+     * separated: the owner of /proc/self would say root for a process that is not
+     * dumpable, such as a java binary given file capabilities. Parsed by hand: a
+     * first regular expression costs a JVM milliseconds at start-up.
      */
     private static int filesystemUid() throws IOException {
-        Path status = Paths.get("/proc/self/status");
-        for (String line : Files.readAllLines(status, StandardCharsets.ISO_8859_1)) {
-            String[] ids = line.split("\\s+");
-            if (ids.length == 5 && ids[0].equals("Uid:") && ids[4].matches("[0-9]{1,10}")) {
+        String status = "/proc/self/status";
+        byte[] text = new byte[4096];
+        int length = 0;
+        FileInputStream in = new FileInputStream(status);
+        try {
+            for (int n; length < text.length && (n = in.read(text, length, text.length - length)) > 0; ) {
+                length += n;
+            }
+        } finally {
+            in.close();
+        }
+        String lines = "\n" + new String(text, 0, length, StandardCharsets.ISO_8859_1);
+        int start = lines.indexOf("\nUid:") + 1;
+        int end = lines.indexOf('\n', start);
+        if (start > 0 && end > start) {
+            String[] ids = lines.substring(start, end).split("\t");
+            if (ids.length == 5 && isDecimal(ids[4])) {
                 // As the unix:uid attribute gives it: uid_t's 32 bits in an int.
                 return (int) Long.parseLong(ids[4]);
             }
         }
-        throw new FileSystemException(status.toString(), null, "no readable Uid line");
+        throw new FileSystemException(status, null, "no readable Uid line");
+    }
+
+    /** One to ten decimal digits: a uid_t's value. */
+    private static boolean isDecimal(String text) {
+        if (text.isEmpty() || text.length() > 10) {
+            return false;
+        }
+        for (int i = 0; i < text.length(); i++) {
+            if (text.charAt(i) < '0' || text.charAt(i) > '9') {
+                return false;
+            }
+        }
+        return true;
     }
 
     /**

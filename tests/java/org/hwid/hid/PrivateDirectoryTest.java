@@ -14,6 +14,7 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Random;
 
 import org.junit.jupiter.api.DynamicTest;
 import org.junit.jupiter.api.TestFactory;
@@ -21,8 +22,9 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * PrivateDirectory's own resolution of links against the kernel's (toRealPath)
- * on a tree of links, and its verdict on modes this user can set. Bases owned
- * by another user need a second user: the packaging tier's foreign-base test.
+ * on a tree of links, its verdict on modes this user can set, and its drawing
+ * of another name where an entry has the one drawn. Bases owned by another
+ * user need a second user: the packaging tier's foreign-base test.
  */
 class PrivateDirectoryTest {
 
@@ -90,6 +92,60 @@ class PrivateDirectoryTest {
                     IOException e = assertThrows(type, () -> PrivateDirectory.create(base));
                     assertEquals(type, e.getClass());
                     assertTrue(e.getMessage().contains(wanted[1]), e.getMessage());
+                }
+            }));
+        }
+        return tests;
+    }
+
+    /** Names taken before the call, as directories or as links to nowhere | the draw that must be made. */
+    private static final int[][] TAKEN = {
+        {0, 1},
+        {1, 2},
+        {5, 6},
+        {99, 100},
+        {100, 0},
+    };
+
+    @TestFactory
+    List<DynamicTest> anotherNameWhereOneIsTaken() {
+        List<DynamicTest> tests = new ArrayList<DynamicTest>();
+        for (final int[] entry : TAKEN) {
+            tests.add(DynamicTest.dynamicTest(entry[0] + " taken", () -> {
+                Path base = Files.createDirectory(tree.resolve("taken-" + entry[0]));
+                long seed = 42 + entry[0];
+                List<Path> names = new ArrayList<Path>();
+                Random draws = new Random(seed);
+                for (int i = 0; i <= entry[0]; i++) {
+                    names.add(base.toRealPath().resolve("hwid-" + (draws.nextLong() & Long.MAX_VALUE)));
+                }
+                for (int i = 0; i < entry[0]; i++) {
+                    if (i % 2 == 0) {
+                        Files.createDirectory(names.get(i));
+                    } else {
+                        Files.createSymbolicLink(names.get(i), Paths.get("nowhere"));
+                    }
+                }
+                if (entry[1] == 0) {
+                    FileSystemException e = assertThrows(FileSystemException.class,
+                            () -> PrivateDirectory.create(base.toString(), new Random(seed)));
+                    assertTrue(e.getMessage().contains("each of 100 random names for a private directory was taken"),
+                            e.getMessage());
+                } else {
+                    Path made = PrivateDirectory.create(base.toString(), new Random(seed));
+                    assertEquals(names.get(entry[1] - 1), made);
+                    assertEquals(040700, Files.getAttribute(made, "unix:mode", LinkOption.NOFOLLOW_LINKS));
+                    Files.delete(made);
+                }
+                // Nothing taken was changed: the directories are empty, the links still dangle.
+                for (int i = 0; i < entry[0]; i++) {
+                    Path taken = names.get(i);
+                    if (i % 2 == 0) {
+                        assertEquals(0, taken.toFile().list().length, taken.toString());
+                    } else {
+                        assertEquals(Paths.get("nowhere"), Files.readSymbolicLink(taken));
+                        assertTrue(!Files.exists(taken), taken.toString());
+                    }
                 }
             }));
         }
