@@ -69,7 +69,11 @@ disk comma   6 ide-hd "bus=ahci.1,serial=A,,B"
 disk virtio  7 virtio-blk-pci "serial=VIRTIOBLK"
 disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 
-accel=${HWID_VM_ACCEL:-tcg}
+# One host thread for both virtual processors: with multi-threaded TCG the
+# 32-bit JVM's threads check hung now and then in the guest on a busy host
+# (1 boot of 6 run side by side; single-threaded, 8 of 8 passed, about a
+# third slower).
+accel=${HWID_VM_ACCEL:-tcg,thread=single}
 status=0
 timeout "${HWID_VM_TIMEOUT:-600}" qemu-system-x86_64 \
     -nodefaults -no-user-config -machine pc -accel "$accel" -cpu max -smp 2 -m 1536 \
