@@ -14,7 +14,7 @@
 # results.log (what the stage printed, then "hwid-vm-status: N").
 # Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
-# HWID_VM_ACCEL (tcg by default; kvm where /dev/kvm really works).
+# HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really works).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
