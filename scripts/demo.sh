@@ -14,5 +14,6 @@ cmake --build --preset i686 -j "$(nproc)" --target hwid_platform_jar hwid_demo_j
 
 build=build/i686
 java_home=$(sed -n 's/^HWID_JAVA_HOME:PATH=//p' "$build/CMakeCache.txt")
+version=$(sed -n 's/^project(hwid VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 exec "$java_home/bin/java" \
-    -cp "$(echo "$build"/java/hwid-*-linux-x86.jar):$build/java/hwid-demo.jar" org.hwid.hid.Demo
+    -cp "$build/java/hwid-$version-linux-x86.jar:$build/java/hwid-demo.jar" org.hwid.hid.Demo
