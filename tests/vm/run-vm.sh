@@ -29,10 +29,13 @@ x86_64_build=$(cd "$2" && pwd)
 i686_build=$3
 work=$4
 
+# The i386 guest has one processor: with two, the i386 JVM died of SIGSEGV
+# in its own compiled code or hung in about one run in four of the 16-thread
+# check, on pentium2 and pentium3 models alike, and never with one.
 if [ "$stage" = i386 ]; then
-    qemu=qemu-system-i386 cpu=pentium2 flavour=686
+    qemu=qemu-system-i386 cpu=pentium2 smp=1 flavour=686
 else
-    qemu=qemu-system-x86_64 cpu=max flavour=amd64
+    qemu=qemu-system-x86_64 cpu=max smp=2 flavour=amd64
 fi
 hwid_require_command "$qemu" "package qemu-system-x86"
 hwid_require_file /bin/busybox "package busybox-static"
@@ -93,7 +96,7 @@ disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 accel=${HWID_VM_ACCEL:-tcg}
 status=0
 timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
-    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu "$cpu" -smp 2 -m 1536 \
+    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
     -append "console=ttyS0 net.ifnames=0 panic=-1 hwid_command=$work/command" \
