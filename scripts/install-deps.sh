@@ -14,7 +14,7 @@ demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless:i386)
 test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
-    qemu-system-x86 busybox-static xz-utils          # vm
+    qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     dpkg-dev file pkgconf strace                     # release packages, packaging
     checksec                                         # elf
     valgrind libc6-dbg:i386                          # valgrind
