@@ -4,9 +4,9 @@
 # Loads the drivers, mounts the host's root (shared read-only over 9p) with
 # a tmpfs overlay on top so that the guest may write (its writes are
 # discarded), and runs the command file named by the kernel parameter
-# hwid_command inside that tree with this busybox's sh. Everything the command prints goes to the
-# second serial port; its exit status follows as the last line,
-# "hwid-vm-status: N". Then the VM powers off.
+# hwid_command inside that tree with this busybox's sh. Everything the
+# command prints goes to the second serial port; its exit status follows as
+# the last line, "hwid-vm-status: N". Then the VM powers off.
 /bin/busybox --install -s /bin
 export PATH=/bin
 

@@ -1,7 +1,8 @@
 # The test VM's hardware as the guest sees it, and the identity record that
 # it makes: sourced by the guest scripts of both kernels (tests/vm/guest.sh
 # in bash, tests/vm/guest-i386.sh in busybox sh), so POSIX sh only.
-# tests/vm/run-vm.sh gives qemu the disks and NICs that this file expects.
+# tests/vm/run-vm.sh gives qemu the disks (of the sizes here) and the NICs
+# that this file expects.
 #
 # hwid_vm_lay_out TUN_COMMAND...: finds the disks, makes /dev/hwid-vm/<case>
 # and the listed drive nodes, adds wlan0 and wlan1 (TUN_COMMAND NAME makes a

@@ -29,9 +29,9 @@ x86_64_build=$(cd "$2" && pwd)
 i686_build=$3
 work=$4
 
-# The i386 guest has one processor: with two, the i386 JVM died of SIGSEGV
-# in its own compiled code or hung in about one run in four of the 16-thread
-# check, on pentium2 and pentium3 models alike, and never with one.
+# The i386 guest has one processor: with two, the i386 JVM now and then
+# died of SIGSEGV in its own compiled code or hung, on the pentium2 and
+# pentium3 models alike; on one it never did (README, "The VM tier").
 if [ "$stage" = i386 ]; then
     qemu=qemu-system-i386 cpu=pentium2 smp=1 flavour=686
 else
@@ -73,25 +73,29 @@ exec /bin/bash $here/guest.sh $stage $x86_64_build $i686_build
 EOF
 fi
 
-# disk ID SIZE_MIB DEVICE OPTIONS: a raw image of SIZE_MIB MiB on a qemu
-# device; the guest tells the disks apart by size (tests/vm/guest.sh has
-# the same table).
+# disk CASE DEVICE OPTIONS: a raw image on a qemu device, of the size by
+# which the guest tells that disk apart (tests/vm/guest-layout.sh).
+. "$here/guest-layout.sh"
 disk_args=()
 disk() {
-    local id=$1 size=$2
-    shift 2
+    local id=$1 entry size=
+    shift
+    for entry in $hwid_vm_disks; do
+        [ "${entry%%:*}" = "$id" ] && size=${entry#*:}
+    done
+    [ -n "$size" ] || { echo "run-vm: no disk $id in tests/vm/guest-layout.sh" >&2; exit 2; }
     truncate -s "${size}M" "$work/$id.img"
     disk_args+=(-drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}")
 }
 # qemu writes a "," in an option value as ",,".
-disk full    1 ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
-disk short   2 ide-hd "bus=ide.0,unit=1,serial=SN42"
-disk leading 3 ide-hd "bus=ide.1,unit=0,serial=   LEAD"
-disk empty   4 ide-hd "bus=ide.1,unit=1,serial="
-disk long    5 ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-disk comma   6 ide-hd "bus=ahci.1,serial=A,,B"
-disk virtio  7 virtio-blk-pci "serial=VIRTIOBLK"
-disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
+disk full        ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
+disk short       ide-hd "bus=ide.0,unit=1,serial=SN42"
+disk leading     ide-hd "bus=ide.1,unit=0,serial=   LEAD"
+disk empty       ide-hd "bus=ide.1,unit=1,serial="
+disk long        ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+disk comma       ide-hd "bus=ahci.1,serial=A,,B"
+disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
+disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 
 accel=${HWID_VM_ACCEL:-tcg}
 status=0
