@@ -29,10 +29,10 @@ x86_64_build=$(cd "$2" && pwd)
 i686_build=$3
 work=$4
 
-# The i386 guest has one processor: with two, the i386 JVM on the 686
-# kernel under TCG now and then dies in its own compiled code or hangs,
-# with or without the library and on any processor model; on one it does
-# not (README, "The VM tier").
+# The i386 guest has one processor: with two, the i386 JVM under TCG now
+# and then dies in its own compiled code or hangs, with or without the
+# library and on any processor model; on one it does not (README, "The VM
+# tier").
 if [ "$stage" = i386 ]; then
     qemu=qemu-system-i386 cpu=pentium2 smp=1 flavour=686
 else
