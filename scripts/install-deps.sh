@@ -14,7 +14,7 @@ demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless:i386)
 test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     junit5                                           # Java decoder
-    qemu-system-x86 busybox-static xz-utils          # vm
+    qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
     maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
     libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java

@@ -1,19 +1,23 @@
 #!/bin/bash
-# Fetches the Debian amd64 kernel and builds the busybox initramfs that the
-# VM test tier boots (tests/vm). Nothing is installed on the host: the kernel
-# package is downloaded with apt-get and unpacked into a cache directory.
+# Fetches a Debian kernel and builds the busybox initramfs that the VM test
+# tier boots (tests/vm). Nothing is installed on the host: the packages are
+# downloaded with apt-get and unpacked into a cache directory.
 #
-#   scripts/vm-image.sh [CACHE_DIR]
+#   scripts/vm-image.sh [FLAVOUR [CACHE_DIR]]
 #
-# Prints two lines: the kernel (an ELF vmlinux, started by qemu through its
-# PVH entry) and the initramfs. Both are cached, keyed by the kernel version
+# FLAVOUR is the kernel's, as in linux-image-FLAVOUR: amd64 (the default) or
+# 686, the 32-bit kernel, whose initramfs carries busybox-static of i386.
+# Prints two lines: the kernel and the initramfs. The amd64 kernel is an ELF
+# vmlinux, started by qemu through its PVH entry; the 686 kernel has none
+# and is the bzImage itself. Both are cached, keyed by the kernel version
 # and by the inputs of the initramfs, so that a second run only prints.
 # CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm (build/hwid-vm
 # without a home directory).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
-cache=${1:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
+flavour=${1:-amd64}
+cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 
 # Modules that /init loads, in this order: drivers of the VM's hardware
 # (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
@@ -25,6 +29,10 @@ modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
 init_script=$root/tests/vm/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
+case "$flavour" in
+    amd64|686) ;;
+    *) fail "unknown kernel flavour '$flavour' (amd64 or 686)" ;;
+esac
 
 . "$root/tests/lib/require.sh"
 hwid_require_command apt-get
@@ -38,56 +46,85 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 
-# The kernel that the linux-image-amd64 metapackage currently points at.
-package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-          awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+# The kernel that the linux-image-FLAVOUR metapackage currently points at
+# (of architecture i386 for 686: "linux-image-6.1.0-9-686:i386").
+package=$(apt-cache depends "linux-image-$flavour" 2>/dev/null |
+          awk '/Depends: linux-image-[0-9]/ { sub(/:.*/, "", $2); print $2; exit }')
 if [ -z "$package" ]; then
     # No package lists (offline): keep using the newest kernel already cached.
-    package=$(cd "$cache" && ls -d linux-image-*-amd64 2>/dev/null | sort -V | tail -n 1)
-    [ -n "$package" ] || fail "cannot tell which kernel linux-image-amd64 wants, and none is cached"
+    package=$(cd "$cache" && ls -d linux-image-*-"$flavour" 2>/dev/null | sort -V | tail -n 1)
+    [ -n "$package" ] || fail "cannot tell which kernel linux-image-$flavour wants, and none is cached"
 fi
 version=${package#linux-image-}
 kdir=$cache/$package
 mkdir -p "$kdir"
 
-deb=$(ls "$kdir"/"$package"_*.deb 2>/dev/null | head -n 1 || true)
-if [ -z "$deb" ]; then
-    # Downloaded aside and moved in whole, so that an interrupted download
-    # is never taken for the package.
-    download=$(mktemp -d "$kdir/download.XXXXXX")
-    trap 'rm -rf "$download"' EXIT
-    (cd "$download" && apt-get download -q "$package" >&2) ||
-        { [ "$(id -u)" -eq 0 ] && apt-get update -qq && (cd "$download" && apt-get download -q "$package" >&2); } ||
-        fail "apt-get download $package failed"
-    mv "$download"/"$package"_*.deb "$kdir/"
-    rm -rf "$download"
-    trap - EXIT
-    deb=$(ls "$kdir"/"$package"_*.deb | head -n 1)
+# fetch PACKAGE[:ARCH]: the path of its .deb in $kdir, downloaded if missing.
+fetch() {
+    local name=${1%%:*} found download
+    found=$(ls "$kdir"/"$name"_*.deb 2>/dev/null | head -n 1 || true)
+    if [ -z "$found" ]; then
+        # Downloaded aside and moved in whole, so that an interrupted
+        # download is never taken for the package.
+        download=$(mktemp -d "$kdir/download.XXXXXX")
+        (cd "$download" && apt-get download -q "$1" >&2) ||
+            { [ "$(id -u)" -eq 0 ] && apt-get update -qq && (cd "$download" && apt-get download -q "$1" >&2); } ||
+            { rm -rf "$download"; fail "apt-get download $1 failed"; }
+        mv "$download"/"$name"_*.deb "$kdir/"
+        rm -rf "$download"
+        found=$(ls "$kdir"/"$name"_*.deb | head -n 1)
+    fi
+    echo "$found"
+}
+case "$flavour" in
+    amd64) deb=$(fetch "$package") ;;
+    686) deb=$(fetch "$package:i386") ;;
+esac
+
+if [ "$flavour" = 686 ]; then
+    kernel=$kdir/vmlinuz
+    if [ ! -s "$kernel" ]; then
+        dpkg-deb --fsys-tarfile "$deb" | tar -x -O "./boot/vmlinuz-$version" > "$kernel.part"
+        mv "$kernel.part" "$kernel"
+    fi
+else
+    kernel=$kdir/vmlinux
+    if [ ! -s "$kernel" ]; then
+        work=$(mktemp -d "$kdir/unpack.XXXXXX")
+        trap 'rm -rf "$work"' EXIT
+        dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" --wildcards './boot/vmlinuz-*'
+        bzimage=$work/boot/vmlinuz-$version
+        # The bzImage is a decompressor stub with an xz payload; the vmlinux in
+        # it starts directly through its PVH note, without running the stub.
+        offset=$(LC_ALL=C grep -abo $'\xfd7zXZ\x00' "$bzimage" | head -n 1 | cut -d: -f1)
+        [ -n "$offset" ] || fail "no xz payload in $bzimage"
+        tail -c +$((offset + 1)) "$bzimage" | xz -dc --single-stream > "$work/vmlinux" 2>/dev/null || true
+        readelf -n "$work/vmlinux" 2>/dev/null | grep -q 'Xen.*Unknown note type: (0x00000012)\|PHYS32_ENTRY' ||
+            fail "the vmlinux in $bzimage has no PVH entry note"
+        mv "$work/vmlinux" "$kernel"
+        rm -rf "$work"
+        trap - EXIT
+    fi
 fi
 
-kernel=$kdir/vmlinux
-if [ ! -s "$kernel" ]; then
-    work=$(mktemp -d "$kdir/unpack.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" --wildcards './boot/vmlinuz-*'
-    bzimage=$work/boot/vmlinuz-$version
-    # The bzImage is a decompressor stub with an xz payload; the vmlinux in
-    # it starts directly through its PVH note, without running the stub.
-    offset=$(LC_ALL=C grep -abo $'\xfd7zXZ\x00' "$bzimage" | head -n 1 | cut -d: -f1)
-    [ -n "$offset" ] || fail "no xz payload in $bzimage"
-    tail -c +$((offset + 1)) "$bzimage" | xz -dc --single-stream > "$work/vmlinux" 2>/dev/null || true
-    readelf -n "$work/vmlinux" 2>/dev/null | grep -q 'Xen.*Unknown note type: (0x00000012)\|PHYS32_ENTRY' ||
-        fail "the vmlinux in $bzimage has no PVH entry note"
-    mv "$work/vmlinux" "$kernel"
-    rm -rf "$work"
-    trap - EXIT
+# The init's busybox must run on the guest's kernel: the host's on amd64,
+# Debian's i386 build on 686 (the host's tools, such as its busybox, still
+# pack the image).
+busybox=/bin/busybox
+LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED &&
+    hwid_unmet "$busybox is linked dynamically: the initramfs needs package busybox-static"
+if [ "$flavour" = 686 ]; then
+    busybox=$kdir/busybox-i386
+    if [ ! -s "$busybox" ]; then
+        busybox_deb=$(fetch busybox-static:i386)
+        dpkg-deb --fsys-tarfile "$busybox_deb" | tar -x -O ./bin/busybox > "$busybox.part"
+        chmod 755 "$busybox.part"
+        mv "$busybox.part" "$busybox"
+    fi
 fi
 
 # The initramfs depends on the kernel's modules, the module list, busybox
 # and the init script.
-busybox=/bin/busybox
-LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED &&
-    hwid_unmet "$busybox is linked dynamically: the initramfs needs package busybox-static"
 inputs_hash=$( { echo "$version ${modules[*]}"; sha256sum "$busybox" "$init_script"; } |
                sha256sum | cut -c1-16)
 initramfs=$kdir/initramfs-$inputs_hash.cpio.gz
@@ -123,8 +160,8 @@ if [ ! -s "$initramfs" ]; then
     find "$kdir" -maxdepth 1 -name 'initramfs-*.cpio.gz' ! -name "${initramfs##*/}" -delete
 fi
 
-# Nor are kernels that linux-image-amd64 no longer points at.
-find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'linux-image-*' ! -name "$package" -exec rm -rf {} +
+# Nor are kernels that linux-image-FLAVOUR no longer points at.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name "linux-image-*-$flavour" ! -name "$package" -exec rm -rf {} +
 
 echo "$kernel"
 echo "$initramfs"

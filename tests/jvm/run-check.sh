@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs one IdentityCheck mode in a JVM under -Xcheck:jni and fails on any
-# JNI warning the JVM prints, as well as on the check's own verdict.
+# JNI warning the JVM prints, as well as on the check's own verdict. Runs
+# under busybox sh too (the 32-bit VM guest has no bash).
 #
 # Usage: run-check.sh JAVA_HOME LIBRARY_DIR CLASSPATH KEY MODE
 set -euo pipefail
@@ -15,7 +16,7 @@ output=$("$java_home/bin/java" -Xcheck:jni -Djava.library.path="$library_dir" \
     -Dhwid.key="$key" -Dhwid.expected.hex="$HWID_EXPECTED_RECORD_HEX" \
     -cp "$classpath" IdentityCheck "$mode" 2>&1) && status=0 || status=$?
 printf '%s\n' "$output"
-if [ "$mode" != wrong-arch ] && grep -q 'WARNING' <<<"$output"; then
+if [ "$mode" != wrong-arch ] && printf '%s\n' "$output" | grep -q 'WARNING'; then
     echo "FAIL: the JVM printed a warning" >&2
     exit 1
 fi

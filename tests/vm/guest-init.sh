@@ -4,9 +4,9 @@
 # Loads the drivers, mounts the host's root (shared read-only over 9p) with
 # a tmpfs overlay on top so that the guest may write (its writes are
 # discarded), and runs the command file named by the kernel parameter
-# hwid_command inside that tree. Everything the command prints goes to the
-# second serial port; its exit status follows as the last line,
-# "hwid-vm-status: N". Then the VM powers off.
+# hwid_command inside that tree with this busybox's sh. Everything the
+# command prints goes to the second serial port; its exit status follows as
+# the last line, "hwid-vm-status: N". Then the VM powers off.
 /bin/busybox --install -s /bin
 export PATH=/bin
 
@@ -44,5 +44,13 @@ if [ -z "$hwid_command" ] || [ ! -f "/newroot$hwid_command" ]; then
     finish 125
 fi
 
-chroot /newroot /bin/sh "$hwid_command" > "$results" 2>&1 < /dev/null
+# The command file is read by this busybox, which runs on either guest
+# kernel (the host's /bin/sh need not); its applets are in /hwid-vm/bin of
+# the new root.
+mkdir -p /newroot/hwid-vm/bin &&
+    cp /bin/busybox /newroot/hwid-vm/bin/busybox &&
+    chroot /newroot /hwid-vm/bin/busybox --install -s /hwid-vm/bin ||
+    { echo "init: cannot install busybox in the new root" > "$results"; finish 125; }
+
+chroot /newroot /hwid-vm/bin/busybox sh "$hwid_command" > "$results" 2>&1 < /dev/null
 finish $?

@@ -4,8 +4,8 @@
 #
 #   guest.sh STAGE X86_64_BUILD_DIR I686_BUILD_DIR
 #
-# Finds the disks by their sizes, lays out the listed drive nodes and the
-# interfaces wlan0/wlan1, then runs STAGE for both architectures:
+# Lays out the disks and interfaces (tests/vm/guest-layout.sh), then runs
+# STAGE for both architectures:
 #   probes  the drive test (root, then unprivileged), the probes' own tests and
 #           `hwid probe` on the emulated hardware
 #   jvm     getCryptedHid from the 32- and 64-bit JVMs (root, then unprivileged)
@@ -16,67 +16,9 @@ stage=$1
 declare -A builds=([x86_64]=$2 [i686]=$3)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-# Disk sizes in MiB, as run-vm.sh creates them.
-declare -A disk_size=([full]=1 [short]=2 [leading]=3 [empty]=4 [long]=5 [comma]=6
-                      [virtio]=7 [virtio-scsi]=8)
-
-declare -A disk_name=()
-find_disks() {
-    local tries=0 name size_mib case_name
-    # libata and the SCSI layer probe asynchronously: wait for every disk.
-    while [ ${#disk_name[@]} -lt ${#disk_size[@]} ] && [ $tries -lt 300 ]; do
-        for block in /sys/block/*; do
-            name=${block##*/}
-            size_mib=$(( $(cat "$block/size") / 2048 ))
-            for case_name in "${!disk_size[@]}"; do
-                if [ "${disk_size[$case_name]}" -eq "$size_mib" ]; then
-                    disk_name[$case_name]=$name
-                fi
-            done
-        done
-        if [ ${#disk_name[@]} -lt ${#disk_size[@]} ]; then
-            sleep 0.1
-            tries=$((tries + 1))
-        fi
-    done
-    if [ ${#disk_name[@]} -lt ${#disk_size[@]} ]; then
-        echo "guest: disks missing; found: $(for c in "${!disk_name[@]}"; do printf '%s=%s ' "$c" "${disk_name[$c]}"; done)"
-        ls -l /sys/block
-        exit 1
-    fi
-}
-
-# node PATH CASE: a block node (root only, like the kernel's) for that disk.
-node() {
-    rm -f "$1"
-    mknod -m 600 "$1" b $(tr ':' ' ' < "/sys/block/${disk_name[$2]}/dev")
-}
-
-find_disks
-mkdir -p /dev/hwid-vm
-for case_name in "${!disk_name[@]}"; do
-    node "/dev/hwid-vm/$case_name" "$case_name"
-done
-
-# The listed drive nodes: /dev/hda reaches the same disk as /dev/sdb;
-# /dev/hdb and /dev/hdd are disks without ATA identify data.
-node /dev/hda long
-node /dev/hdb virtio
-node /dev/hdc leading
-node /dev/hdd virtio-scsi
-node /dev/sda full
-node /dev/sdb long
-drives='HDD: ABCDEFGHIJKLMNOPQRST;   LEAD             ;HWID0123456789ABCDEF;ABCDEFGHIJKLMNOPQRST;'
-
-# eth0 (e1000) and eth1 (virtio-net) come from the VM; wlan0 is a dummy
-# device with a chosen address, wlan1 a tun device, which has none.
-ip link add wlan0 address 02:00:00:00:0A:F0 type dummy
-ip tuntap add dev wlan1 mode tun
-macs='MAC: 02A0F00A1001;02B1C2D3E4F5;020000000AF0;000000000000;'
-
+. "$source_dir/tests/vm/guest-layout.sh"
+hwid_vm_lay_out ip tuntap add mode tun dev || exit 1
 export GTEST_COLOR=no
-export HWID_VM_EXPECTED_RECORD="$macs$drives"
-export HWID_VM_EXPECTED_UNPRIVILEGED_RECORD="${macs}HDD: "
 
 hex() {
     printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F

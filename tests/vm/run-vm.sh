@@ -1,5 +1,8 @@
 #!/bin/bash
-# Boots the test VM and runs one stage of tests/vm/guest.sh inside it.
+# Boots the test VM and runs one stage of tests/vm/guest.sh inside it, or,
+# for STAGE i386, the 32-bit guest of tests/vm/guest-i386.sh: Debian's 686
+# kernel under qemu-system-i386 on a Pentium II (i686 with cmov, no SSE at
+# all), with the same disks and NICs, running the i686 build.
 #
 #   tests/vm/run-vm.sh STAGE X86_64_BUILD_DIR I686_BUILD_DIR WORK_DIR
 #
@@ -26,7 +29,16 @@ x86_64_build=$(cd "$2" && pwd)
 i686_build=$3
 work=$4
 
-hwid_require_command qemu-system-x86_64 "package qemu-system-x86"
+# The i386 guest has one processor: with two, the i386 JVM under TCG now
+# and then dies in its own compiled code or hangs, with or without the
+# library and on any processor model; on one it does not (README, "The VM
+# tier").
+if [ "$stage" = i386 ]; then
+    qemu=qemu-system-i386 cpu=pentium2 smp=1 flavour=686
+else
+    qemu=qemu-system-x86_64 cpu=max smp=2 flavour=amd64
+fi
+hwid_require_command "$qemu" "package qemu-system-x86"
 hwid_require_file /bin/busybox "package busybox-static"
 [ -f "$i686_build/tests/vm/guest-build.env" ] ||
     hwid_unmet "needs the i686 build in $i686_build (cmake --preset i686 && cmake --build --preset i686)"
@@ -41,33 +53,50 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 rm -f "$work"/*.img "$work/console.log" "$work/results.log"
 
-image=$("$root/scripts/vm-image.sh") || hwid_unmet "cannot fetch the kernel or build the initramfs (scripts/vm-image.sh)"
+image=$("$root/scripts/vm-image.sh" "$flavour") || hwid_unmet "cannot fetch the kernel or build the initramfs (scripts/vm-image.sh)"
 kernel=$(sed -n 1p <<<"$image")
 initramfs=$(sed -n 2p <<<"$image")
 
-cat > "$work/command" <<EOF
+# Read by the guest's busybox sh (tests/vm/guest-init.sh).
+if [ "$stage" = i386 ]; then
+    # The guest's proof that its processor lacks SSE2 is this program's
+    # death; here, where SSE2 exists, it must run to its end.
+    sse2_trap=$(sed -n 's/^sse2_trap=//p' "$i686_build/tests/vm/guest-build.env")
+    "$sse2_trap" || { echo "FAIL: $sse2_trap ended with status $? on the host, which has SSE2" >&2; exit 1; }
+    cat > "$work/command" <<EOF
+PATH=/hwid-vm/bin
+export PATH
+exec sh $here/guest-i386.sh $i686_build
+EOF
+else
+    cat > "$work/command" <<EOF
 exec /bin/bash $here/guest.sh $stage $x86_64_build $i686_build
 EOF
+fi
 
-# disk ID SIZE_MIB DEVICE OPTIONS: a raw image of SIZE_MIB MiB on a qemu
-# device; the guest tells the disks apart by size (tests/vm/guest.sh has
-# the same table).
+# disk CASE DEVICE OPTIONS: a raw image on a qemu device, of the size by
+# which the guest tells that disk apart (tests/vm/guest-layout.sh).
+. "$here/guest-layout.sh"
 disk_args=()
 disk() {
-    local id=$1 size=$2
-    shift 2
+    local id=$1 entry size=
+    shift
+    for entry in $hwid_vm_disks; do
+        [ "${entry%%:*}" = "$id" ] && size=${entry#*:}
+    done
+    [ -n "$size" ] || { echo "run-vm: no disk $id in tests/vm/guest-layout.sh" >&2; exit 2; }
     truncate -s "${size}M" "$work/$id.img"
     disk_args+=(-drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}")
 }
 # qemu writes a "," in an option value as ",,".
-disk full    1 ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
-disk short   2 ide-hd "bus=ide.0,unit=1,serial=SN42"
-disk leading 3 ide-hd "bus=ide.1,unit=0,serial=   LEAD"
-disk empty   4 ide-hd "bus=ide.1,unit=1,serial="
-disk long    5 ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-disk comma   6 ide-hd "bus=ahci.1,serial=A,,B"
-disk virtio  7 virtio-blk-pci "serial=VIRTIOBLK"
-disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
+disk full        ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
+disk short       ide-hd "bus=ide.0,unit=1,serial=SN42"
+disk leading     ide-hd "bus=ide.1,unit=0,serial=   LEAD"
+disk empty       ide-hd "bus=ide.1,unit=1,serial="
+disk long        ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+disk comma       ide-hd "bus=ahci.1,serial=A,,B"
+disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
+disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 
 # One host thread for both virtual processors: with multi-threaded TCG the
 # 32-bit JVM's threads check hung now and then in the guest on a busy host
@@ -75,8 +104,8 @@ disk vscsi   8 scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 # third slower).
 accel=${HWID_VM_ACCEL:-tcg,thread=single}
 status=0
-timeout "${HWID_VM_TIMEOUT:-600}" qemu-system-x86_64 \
-    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu max -smp 2 -m 1536 \
+timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
+    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
     -append "console=ttyS0 net.ifnames=0 panic=-1 hwid_command=$work/command" \

@@ -1,0 +1,70 @@
+# The test VM's hardware as the guest sees it, and the identity record that
+# it makes: sourced by the guest scripts of both kernels (tests/vm/guest.sh
+# in bash, tests/vm/guest-i386.sh in busybox sh), so POSIX sh only.
+# tests/vm/run-vm.sh gives qemu the disks (of the sizes here) and the NICs
+# that this file expects.
+#
+# hwid_vm_lay_out TUN_COMMAND...: finds the disks, makes /dev/hwid-vm/<case>
+# and the listed drive nodes, adds wlan0 and wlan1 (TUN_COMMAND NAME makes a
+# tun interface), and sets HWID_VM_EXPECTED_RECORD and
+# HWID_VM_EXPECTED_UNPRIVILEGED_RECORD.
+
+# case:size in MiB, as run-vm.sh creates the disks; the guest tells them
+# apart by size, since the kernel names them in probing order, which varies.
+hwid_vm_disks='full:1 short:2 leading:3 empty:4 long:5 comma:6 virtio:7 virtio-scsi:8'
+
+# hwid_vm_find_disks: /dev/hwid-vm/<case>, a node (root only, like the
+# kernel's) for each disk.
+hwid_vm_find_disks() {
+    local tries=0 missing entry size block
+    mkdir -p /dev/hwid-vm
+    # libata and the SCSI layer probe asynchronously: wait for every disk.
+    while :; do
+        missing=
+        for entry in $hwid_vm_disks; do
+            [ -b "/dev/hwid-vm/${entry%%:*}" ] && continue
+            size=${entry#*:}
+            for block in /sys/block/*; do
+                if [ $(( $(cat "$block/size") / 2048 )) -eq "$size" ]; then
+                    mknod -m 600 "/dev/hwid-vm/${entry%%:*}" b $(tr ':' ' ' < "$block/dev")
+                fi
+            done
+            [ -b "/dev/hwid-vm/${entry%%:*}" ] || missing="$missing ${entry%%:*}"
+        done
+        [ -z "$missing" ] && return 0
+        tries=$((tries + 1))
+        if [ $tries -ge 300 ]; then
+            echo "guest: disks missing:$missing"
+            ls -l /sys/block
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# hwid_vm_node PATH CASE: a node of that disk at PATH.
+hwid_vm_node() {
+    rm -f "$1"
+    cp -a "/dev/hwid-vm/$2" "$1"
+}
+
+hwid_vm_lay_out() {
+    hwid_vm_find_disks || return 1
+    # The listed drive nodes: /dev/hda reaches the same disk as /dev/sdb;
+    # /dev/hdb and /dev/hdd are disks without ATA identify data.
+    hwid_vm_node /dev/hda long &&
+        hwid_vm_node /dev/hdb virtio &&
+        hwid_vm_node /dev/hdc leading &&
+        hwid_vm_node /dev/hdd virtio-scsi &&
+        hwid_vm_node /dev/sda full &&
+        hwid_vm_node /dev/sdb long || return 1
+
+    # eth0 (e1000) and eth1 (virtio-net) come from the VM; wlan0 is a dummy
+    # device with a chosen address, wlan1 a tun device, which has none.
+    ip link add wlan0 address 02:00:00:00:0A:F0 type dummy && "$@" wlan1 || return 1
+
+    local macs='MAC: 02A0F00A1001;02B1C2D3E4F5;020000000AF0;000000000000;'
+    local drives='HDD: ABCDEFGHIJKLMNOPQRST;   LEAD             ;HWID0123456789ABCDEF;ABCDEFGHIJKLMNOPQRST;'
+    export HWID_VM_EXPECTED_RECORD="$macs$drives"
+    export HWID_VM_EXPECTED_UNPRIVILEGED_RECORD="${macs}HDD: "
+}
