@@ -1,7 +1,8 @@
 #!/bin/bash
 # The start-up benchmark of one build: whole processes of a fresh JVM, timed
 # from fork to exit, in a private network namespace with the four interfaces
-# (../identity/fixture.sh). Each round runs every case once, in an order
+# (tests/lib/netns-fixture.sh --addressed, as the identity benchmark's).
+# Each round runs every case once, in an order
 # that turns by one each round, so that drift on the machine touches all:
 #   empty     a program that does nothing (the JVM's own start-up)
 #   named     prints the identity once, -Dorg.hwid.hid.library.path naming
@@ -31,12 +32,8 @@ fi
 library=$1 jar=$2 bench_jar=$3 java_home=$4 rounds=$5
 
 if [ -z "${HWID_STARTUP_IN_FIXTURE:-}" ]; then
-    hwid_require_root
-    hwid_require_command unshare "util-linux"
-    hwid_require_command ip "iproute2"
-    hwid_require_file /dev/net/tun "tap devices"
     hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
-    HWID_STARTUP_IN_FIXTURE=1 exec unshare -n "$here/../identity/fixture.sh" "$0" "$@"
+    HWID_STARTUP_IN_FIXTURE=1 exec "$here/../../tests/lib/netns-fixture.sh" --addressed "$0" "$@"
 fi
 
 java=("$java_home/bin/java" -cp "$jar:$bench_jar")
