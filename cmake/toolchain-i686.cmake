@@ -18,7 +18,8 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfi
 
 # Without the 32-bit C runtime, CMake's compiler check fails with a linker
 # error ("cannot find Scrt1.o") that names no package.
-if(NOT EXISTS /usr/lib32/Scrt1.o)
-    message(FATAL_ERROR "The i686 build needs the Debian package g++-multilib (the 32-bit C and C++ runtime); "
-        "as root: apt-get install g++-multilib")
+include(${CMAKE_CURRENT_LIST_DIR}/HwidRequire.cmake)
+if(EXISTS /usr/lib32/Scrt1.o)
+    set(HWID_32BIT_RUNTIME_FOUND TRUE)
 endif()
+hwid_require(HWID_32BIT_RUNTIME_FOUND g++-multilib "The i686 build (the 32-bit C and C++ runtime)")

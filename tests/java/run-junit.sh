@@ -6,7 +6,6 @@ java=$1 junit=$2 classpath=$3 class=$4
 shift 4
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
-hwid_require_file "$junit" "Debian package junit5"
 hwid_require_file "$java" "a JDK of this architecture"
 exec "$java" "$@" -jar "$junit" --disable-banner --disable-ansi-colors --fail-if-no-tests \
     --details=tree --class-path "$classpath" --select-class "$class"

@@ -37,11 +37,10 @@ fi
 . "$here/../lib/copy-for-others.sh"
 shared=$(mktemp -d)
 trap 'rm -rf "$shared"' EXIT
-here=$(cd "$here" && pwd)
-hwid_copy_for_others "$shared" "$here" "$(cd "$here/../lib" && pwd)" \
-    "$(readlink -f "$HWID_JAR")" "$(readlink -f "$CHECK_JAR")" "$(cd "$LIBRARY_DIR" && pwd)"
-HWID_JAR=$shared$(readlink -f "$HWID_JAR") CHECK_JAR=$shared$(readlink -f "$CHECK_JAR")
-LIBRARY_DIR=$shared$(cd "$LIBRARY_DIR" && pwd) here=$shared$here
+here=$(cd "$here" && pwd) LIBRARY_DIR=$(cd "$LIBRARY_DIR" && pwd)
+HWID_JAR=$(readlink -f "$HWID_JAR") CHECK_JAR=$(readlink -f "$CHECK_JAR")
+hwid_copy_for_others "$shared" "$here" "${here%/*}/lib" "$HWID_JAR" "$CHECK_JAR" "$LIBRARY_DIR"
+HWID_JAR=$shared$HWID_JAR CHECK_JAR=$shared$CHECK_JAR LIBRARY_DIR=$shared$LIBRARY_DIR here=$shared$here
 export JAVA HWID_JAR CHECK_JAR LIBRARY_DIR HWID_KEY here expected
 as_nobody=$(runuser -u nobody -- bash -c '
     . "$here/../lib/require.sh"
