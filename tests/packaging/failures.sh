@@ -3,7 +3,8 @@
 # with the dynamic loader's reason each, and a hint where the reason is one a
 # user can act on: a library of the other ELF class (as a file, on
 # java.library.path and inside the jar) and a library that needs a newer
-# glibc than this system has. The noexec hint has a test of its own. Its
+# glibc than this system has; and a jar whose library does not match the
+# CRC-32 it records for it. The noexec hint has a test of its own. Its
 # cause is the error that tells most: one with a hint, else one from a file
 # that was found, else the first (no file, no library on java.library.path).
 #
@@ -31,6 +32,12 @@ perl -0777 -pe 's/GLIBC_2\.([0-9])/GLIBC_9.$1/g' "$(library amd64)" >"$work/new-
 grep -q 'GLIBC_9\.' "$work/new-glibc/libhwid.so" || fail "the glibc fixture holds no patched version"
 echo "not a library" >"$work/garbage/libhwid.so"
 
+# The release jar with the central directory's CRC-32 of the amd64 library
+# inverted: what a jar damaged in its library's bytes looks like.
+perl -0777 -pe 's{(PK\x01\x02.{12})(.{4})(.{26}org/hwid/hid/native/linux-x86_64/libhwid\.so)}{$1 . ($2 ^ "\xff" x 4) . $3}se' \
+    "$HWID_RELEASE_JAR" >"$work/damaged.jar"
+cmp -s "$HWID_RELEASE_JAR" "$work/damaged.jar" && fail "the damaged jar fixture is the release jar"
+
 wrong_class_hint_32="[hint: the library was built for another word size than this 32-bit JVM"
 wrong_class_hint_64="[hint: the library was built for another word size than this 64-bit JVM"
 # name | JVM | class path | Java options | what the message must say (separated by ;;) | what the cause must say
@@ -41,6 +48,7 @@ cases=(
     "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64|cause: java.lang.UnsatisfiedLinkError: $work/tmp/hwid-"
     "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]|cause: java.lang.UnsatisfiedLinkError: $work/new-glibc/libhwid.so: "
     "missing org.hwid.hid.tmpdir|amd64|$HWID_RELEASE_JAR|-Dorg.hwid.hid.tmpdir=$work/none -Djava.library.path=$work/empty|3. the library inside the jar: cannot copy /org/hwid/hid/native/linux-x86_64/libhwid.so to a private directory under $work/none: java.nio.file.NoSuchFileException: $work/none;;(set -Dorg.hwid.hid.tmpdir to a writable directory)|cause: java.nio.file.NoSuchFileException: $work/none"
+    "jar whose library does not match its CRC-32|amd64|$work/damaged.jar|-Djava.library.path=$work/empty|3. the library inside the jar: cannot read /org/hwid/hid/native/linux-x86_64/libhwid.so: java.util.zip.ZipException: $work/damaged.jar is damaged: /org/hwid/hid/native/linux-x86_64/libhwid.so does not match the size and CRC-32 that the jar records for it|cause: java.util.zip.ZipException: $work/damaged.jar is damaged"
     "missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so|cause: java.lang.UnsatisfiedLinkError: Can't load library: $work/none/libhwid.so"
     "garbage on java.library.path after a missing explicit file|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/none/libhwid.so -Djava.library.path=$work/garbage|1. -Dorg.hwid.hid.library.path=$work/none/libhwid.so: Can't load library: $work/none/libhwid.so;;2. System.loadLibrary(\"hwid\"): $work/garbage/libhwid.so: |cause: java.lang.UnsatisfiedLinkError: $work/garbage/libhwid.so: "
 )

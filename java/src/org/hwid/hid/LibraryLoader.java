@@ -6,8 +6,8 @@ import java.io.FileInputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.net.URISyntaxException;
 import java.net.URL;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -17,8 +17,10 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Locale;
-import java.util.jar.JarEntry;
-import java.util.jar.JarFile;
+import java.util.zip.CRC32;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipException;
+import java.util.zip.ZipFile;
 
 /**
  * Finds and loads {@code libhwid.so} for {@link HidUtil}, trying in turn an
@@ -49,43 +51,20 @@ final class LibraryLoader {
 
     private static final String JAR = "the library inside the jar";
 
-    /** One way tried and why it failed. */
-    private static final class Attempt {
-        final String way;
-        final String reason;
-        /** What the user can do about it, or "". */
-        final String hint;
-        /** The error behind the reason, or null. */
-        final Throwable error;
-
-        Attempt(String way, String reason, String hint, Throwable error) {
-            this.way = way;
-            this.reason = reason;
-            this.hint = hint;
-            this.error = error;
-        }
-
-        /**
-         * How much the error tells: one with a hint names something the user can act
-         * on; one that found no file (the explicit file missing, no library on
-         * java.library.path) is what every way that is not used says, so it tells
-         * least. -1 when there is no error to tell.
-         */
-        int telling() {
-            if (error == null) {
-                return -1;
-            }
-            if (!hint.isEmpty()) {
-                return 2;
-            }
-            String message = String.valueOf(error.getMessage());
-            boolean foundNothing = message.startsWith("Can't load library: ")
-                    || message.startsWith("no " + HidUtil.LIBRARY_NAME + " in java.library.path");
-            return foundNothing ? 0 : 1;
-        }
-    }
-
-    private final List<Attempt> attempts = new ArrayList<Attempt>();
+    /**
+     * The ways tried so far, one numbered line each ("N. way: reason hint"), for the
+     * error that lists them all. Kept as text and a few fields rather than as objects
+     * of a class of their own: each class of this jar costs a JVM's start-up a third
+     * of a millisecond to load, and the jar's way, tried last, pays for every way
+     * before it.
+     */
+    private final StringBuilder tried = new StringBuilder();
+    private int triedCount;
+    /** The errors behind the ways tried, in order. */
+    private final List<Throwable> errors = new ArrayList<Throwable>();
+    /** The first of the errors that tell most, and how much it tells ({@link #telling}). */
+    private Throwable mostTelling;
+    private int mostTellingRank = -1;
 
     private LibraryLoader() {
     }
@@ -105,31 +84,46 @@ final class LibraryLoader {
         if (loadExplicitFile() || loadFromLibraryPath() || loadFromJar()) {
             return;
         }
-        StringBuilder message = new StringBuilder("hwid: cannot load native library "
-                + System.mapLibraryName(HidUtil.LIBRARY_NAME) + " (" + describeJvm() + "); tried:");
-        Attempt mostTelling = attempts.get(0);
-        for (int i = 0; i < attempts.size(); i++) {
-            Attempt attempt = attempts.get(i);
-            message.append("\n  ").append(i + 1).append(". ").append(attempt.way).append(": ")
-                    .append(attempt.reason).append(attempt.hint);
-            if (attempt.telling() > mostTelling.telling()) {
-                mostTelling = attempt;
-            }
+        UnsatisfiedLinkError error = new UnsatisfiedLinkError("hwid: cannot load native library "
+                + System.mapLibraryName(HidUtil.LIBRARY_NAME) + " (" + describeJvm() + "); tried:" + tried);
+        if (mostTelling != null) {
+            error.initCause(mostTelling);
         }
-        UnsatisfiedLinkError error = new UnsatisfiedLinkError(message.toString());
-        if (mostTelling.error != null) {
-            error.initCause(mostTelling.error);
-        }
-        for (Attempt attempt : attempts) {
-            if (attempt.error != null && attempt != mostTelling) {
-                error.addSuppressed(attempt.error);
+        for (Throwable other : errors) {
+            if (other != mostTelling) {
+                error.addSuppressed(other);
             }
         }
         throw error;
     }
 
+    /** Records a way that failed: {@code hint} says what the user can do about it, or is "". */
     private void failed(String way, String reason, String hint, Throwable error) {
-        attempts.add(new Attempt(way, reason, hint, error));
+        tried.append("\n  ").append(++triedCount).append(". ").append(way).append(": ").append(reason).append(hint);
+        if (error == null) {
+            return;
+        }
+        errors.add(error);
+        int rank = telling(hint, error);
+        if (rank > mostTellingRank) {
+            mostTelling = error;
+            mostTellingRank = rank;
+        }
+    }
+
+    /**
+     * How much an error tells: one with a hint names something the user can act on;
+     * one that found no file (the explicit file missing, no library on
+     * java.library.path) is what every way that is not used says, so it tells least.
+     */
+    private static int telling(String hint, Throwable error) {
+        if (!hint.isEmpty()) {
+            return 2;
+        }
+        String message = String.valueOf(error.getMessage());
+        boolean foundNothing = message.startsWith("Can't load library: ")
+                || message.startsWith("no " + HidUtil.LIBRARY_NAME + " in java.library.path");
+        return foundNothing ? 0 : 1;
     }
 
     private boolean loadExplicitFile() {
@@ -196,14 +190,17 @@ final class LibraryLoader {
             }
             System.load(file.toString());
             return true;
-        } catch (PrivateDirectory.UnsafeBaseException e) {
-            failed(JAR, "refused the base directory " + base + ": " + e.getMessage(),
-                    " [hint: other users could replace the library before it is loaded; use a directory of"
-                    + " your own (-D" + TMPDIR_PROPERTY + "=DIR) or -D" + LIBRARY_PATH_PROPERTY + "=FILE]", e);
-            return false;
         } catch (IOException e) {
-            failed(JAR, "cannot copy " + resource + " to a private directory under " + base + ": " + e,
-                    " (set -D" + TMPDIR_PROPERTY + " to a writable directory)", e);
+            // One handler for both: a handler of UnsafeBaseException's own would have the
+            // verifier load that class at every start-up.
+            if (PrivateDirectory.refusedBase(e)) {
+                failed(JAR, "refused the base directory " + base + ": " + e.getMessage(),
+                        " [hint: other users could replace the library before it is loaded; use a directory of"
+                        + " your own (-D" + TMPDIR_PROPERTY + "=DIR) or -D" + LIBRARY_PATH_PROPERTY + "=FILE]", e);
+            } else {
+                failed(JAR, "cannot copy " + resource + " to a private directory under " + base + ": " + e,
+                        " (set -D" + TMPDIR_PROPERTY + " to a writable directory)", e);
+            }
             return false;
         } catch (UnsatisfiedLinkError e) {
             failed(JAR + ", copied to " + file, e.getMessage(), hint(e, directory), e);
@@ -263,44 +260,84 @@ final class LibraryLoader {
     /**
      * The resource from the jar that holds {@link HidUtil}, else from its class loader;
      * null if neither has it. The jar is read directly because the class loader's route,
-     * through URLs, first searches the JDK's modules, and costs a JVM 4 to 5 ms.
+     * through URLs, first searches the JDK's modules, and costs a JVM 4 to 5 ms; and as
+     * a plain zip file, since a jar file's first entry read parses its manifest again.
      */
     private static byte[] readResource(String resource) throws IOException {
         File jar = jarOfHidUtil();
         if (jar != null) {
-            JarFile file = new JarFile(jar);
+            ZipFile file = new ZipFile(jar);
             try {
-                JarEntry entry = file.getJarEntry(resource.substring(1));
+                ZipEntry entry = file.getEntry(resource.substring(1));
                 if (entry != null) {
-                    return readAll(file.getInputStream(entry));
+                    byte[] library = readAll(file.getInputStream(entry), entry.getSize());
+                    // Reading a zip entry checks nothing; the jar's own record of it does.
+                    if ((entry.getSize() >= 0 && library.length != entry.getSize())
+                            || (entry.getCrc() >= 0 && crc32(library, library.length) != entry.getCrc())) {
+                        throw new ZipException(file.getName() + " is damaged: " + resource + " does not match"
+                                + " the size and CRC-32 that the jar records for it");
+                    }
+                    return library;
                 }
             } finally {
                 file.close();
             }
         }
         InputStream in = HidUtil.class.getResourceAsStream(resource);
-        return in == null ? null : readAll(in);
+        return in == null ? null : readAll(in, -1);
     }
 
-    /** The jar file HidUtil was loaded from; null for a class folder or a jar that is no plain file. */
+    /**
+     * The jar file HidUtil was loaded from; null for a class folder or a jar that is no
+     * plain file. The location's path is percent-decoded by hand: a JVM's first
+     * {@link java.net.URI} costs it a third of a millisecond.
+     */
     private static File jarOfHidUtil() {
         CodeSource source = HidUtil.class.getProtectionDomain().getCodeSource();
         URL location = source == null ? null : source.getLocation();
-        if (location == null || !"file".equals(location.getProtocol())) {
+        if (location == null || !"file".equals(location.getProtocol()) || !location.getAuthority().isEmpty()
+                || location.getQuery() != null || location.getRef() != null) {
             return null;
         }
-        try {
-            File file = new File(location.toURI());
-            return file.isFile() ? file : null;
-        } catch (URISyntaxException | IllegalArgumentException e) {
+        String path = percentDecoded(location.getPath());
+        if (path == null) {
             return null;
         }
+        File file = new File(path);
+        return file.isFile() ? file : null;
     }
 
-    /** Reads {@code in} to its end and closes it. */
-    private static byte[] readAll(InputStream in) throws IOException {
+    /**
+     * {@code text} with each %XX replaced by the byte it stands for, read as UTF-8, as
+     * a file URL's path is encoded; null if a % is not followed by two hexadecimal digits.
+     */
+    private static String percentDecoded(String text) {
+        if (text.indexOf('%') < 0) {
+            return text;
+        }
+        byte[] encoded = text.getBytes(StandardCharsets.UTF_8);
+        byte[] decoded = new byte[encoded.length];
+        int length = 0;
+        for (int i = 0; i < encoded.length; i++) {
+            if (encoded[i] != '%') {
+                decoded[length++] = encoded[i];
+                continue;
+            }
+            int high = i + 2 < encoded.length ? Character.digit(encoded[i + 1], 16) : -1;
+            int low = high >= 0 ? Character.digit(encoded[i + 2], 16) : -1;
+            if (low < 0) {
+                return null;
+            }
+            decoded[length++] = (byte) (high << 4 | low);
+            i += 2;
+        }
+        return new String(decoded, 0, length, StandardCharsets.UTF_8);
+    }
+
+    /** Reads {@code in} to its end and closes it; {@code size} is its length if known, else -1. */
+    private static byte[] readAll(InputStream in, long size) throws IOException {
         try {
-            ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+            ByteArrayOutputStream bytes = new ByteArrayOutputStream(size >= 0 && size < (1 << 24) ? (int) size : 16384);
             byte[] buffer = new byte[16384];
             for (int n; (n = in.read(buffer)) != -1; ) {
                 bytes.write(buffer, 0, n);
@@ -311,7 +348,12 @@ final class LibraryLoader {
         }
     }
 
-    /** Whether {@code file} holds exactly {@code content}, compared byte for byte. */
+    /**
+     * Whether {@code file} holds {@code content}: the same length and CRC-32. The copy is
+     * in a directory that only this user can enter, so this catches a write gone wrong,
+     * not another user; and byte for byte, in a JVM that has yet to compile anything,
+     * the comparison cost a millisecond, where the CRC is one native pass.
+     */
     private static boolean hasContent(Path file, byte[] content) throws IOException {
         // One byte more than wanted shows a longer file.
         byte[] read = new byte[content.length + 1];
@@ -324,7 +366,13 @@ final class LibraryLoader {
         } finally {
             in.close();
         }
-        return length == content.length && Arrays.equals(content, Arrays.copyOf(read, length));
+        return length == content.length && crc32(read, length) == crc32(content, content.length);
+    }
+
+    private static long crc32(byte[] bytes, int length) {
+        CRC32 crc = new CRC32();
+        crc.update(bytes, 0, length);
+        return crc.getValue();
     }
 
     /**

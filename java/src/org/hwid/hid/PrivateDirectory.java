@@ -2,7 +2,6 @@ package org.hwid.hid;
 
 import java.io.FileInputStream;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
@@ -69,13 +68,28 @@ final class PrivateDirectory {
     private static final int STICKY = 01000;
     private static final int GROUP_OR_OTHERS_WRITE = 0022;
 
-    /** A base directory that another user could change; the message says which component and how. */
+    /**
+     * A base directory that another user could change; the message says which component
+     * and how. Made through {@link #of}, typed as a plain IOException, so that a JVM
+     * loads this class only when a base is refused: verifying a {@code throw new
+     * UnsafeBaseException(...)} would load it at every start-up, at a third of a
+     * millisecond.
+     */
     static final class UnsafeBaseException extends IOException {
         private static final long serialVersionUID = 1L;
 
-        UnsafeBaseException(String message) {
+        private UnsafeBaseException(String message) {
             super(message);
         }
+
+        static IOException of(String message) {
+            return new UnsafeBaseException(message);
+        }
+    }
+
+    /** Whether {@code e} refused a base that another user could change. */
+    static boolean refusedBase(IOException e) {
+        return e instanceof UnsafeBaseException;
     }
 
     private PrivateDirectory() {
@@ -142,8 +156,9 @@ final class PrivateDirectory {
      * permissions against. Read from the line of /proc/self/status, near its top,
      * that holds "Uid:" and the real, effective, saved and filesystem ids, tab
      * separated: the owner of /proc/self would say root for a process that is not
-     * dumpable, such as a java binary given file capabilities. Parsed by hand: a
-     * first regular expression costs a JVM milliseconds at start-up.
+     * dumpable, such as a java binary given file capabilities. Parsed by hand from
+     * the bytes: a JVM's first regular expression costs it milliseconds, and even
+     * its first String of a named charset a quarter of one.
      */
     private static int filesystemUid() throws IOException {
         String status = "/proc/self/status";
@@ -157,30 +172,62 @@ final class PrivateDirectory {
         } finally {
             in.close();
         }
-        String lines = "\n" + new String(text, 0, length, StandardCharsets.ISO_8859_1);
-        int start = lines.indexOf("\nUid:") + 1;
-        int end = lines.indexOf('\n', start);
-        if (start > 0 && end > start) {
-            String[] ids = lines.substring(start, end).split("\t");
-            if (ids.length == 5 && isDecimal(ids[4])) {
-                // As the unix:uid attribute gives it: uid_t's 32 bits in an int.
-                return (int) Long.parseLong(ids[4]);
-            }
+        long uid = filesystemUid(text, length);
+        if (uid < 0) {
+            throw new FileSystemException(status, null, "no readable Uid line");
         }
-        throw new FileSystemException(status, null, "no readable Uid line");
+        // As the unix:uid attribute gives it: uid_t's 32 bits in an int.
+        return (int) uid;
     }
 
-    /** One to ten decimal digits: a uid_t's value. */
-    private static boolean isDecimal(String text) {
-        if (text.isEmpty() || text.length() > 10) {
-            return false;
+    /**
+     * The fourth id of the line "Uid:\tR\tE\tS\tF" in the first {@code length} bytes
+     * of {@code status}; -1 unless that line holds exactly four ids of one to ten
+     * decimal digits each.
+     */
+    static long filesystemUid(byte[] status, int length) {
+        byte[] key = {'U', 'i', 'd', ':'};
+        for (int line = 0; line < length; ) {
+            int end = line;
+            while (end < length && status[end] != '\n') {
+                end++;
+            }
+            if (end - line > key.length && startsWith(status, line, key)) {
+                return fourthId(status, line + key.length, end);
+            }
+            line = end + 1;
         }
-        for (int i = 0; i < text.length(); i++) {
-            if (text.charAt(i) < '0' || text.charAt(i) > '9') {
+        return -1;
+    }
+
+    private static boolean startsWith(byte[] text, int at, byte[] prefix) {
+        for (int i = 0; i < prefix.length; i++) {
+            if (text[at + i] != prefix[i]) {
                 return false;
             }
         }
         return true;
+    }
+
+    /** The last of four tab-led decimal ids that fill {@code text[from, end)}; -1 otherwise. */
+    private static long fourthId(byte[] text, int from, int end) {
+        long id = -1;
+        int at = from;
+        for (int field = 0; field < 4; field++) {
+            if (at >= end || text[at] != '\t') {
+                return -1;
+            }
+            at++;
+            int digits = 0;
+            id = 0;
+            for (; at < end && text[at] >= '0' && text[at] <= '9'; at++, digits++) {
+                id = id * 10 + (text[at] - '0');
+            }
+            if (digits == 0 || digits > 10) {
+                return -1;
+            }
+        }
+        return at == end ? id : -1;
     }
 
     /**
@@ -215,7 +262,7 @@ final class PrivateDirectory {
             }
             int owner = (Integer) attributes.get("uid");
             if (owner != 0 && owner != self) {
-                throw new UnsafeBaseException("the symbolic link " + next + " is owned by uid " + owner
+                throw UnsafeBaseException.of("the symbolic link " + next + " is owned by uid " + owner
                         + ", " + notOurs(self));
             }
             if (++links > MAX_LINKS) {
@@ -244,17 +291,17 @@ final class PrivateDirectory {
             int mode = (Integer) attributes.get("mode");
             if ((mode & TYPE_MASK) == SYMBOLIC_LINK) {
                 // Resolved a moment ago: someone who can write in its parent replaced it.
-                throw new UnsafeBaseException(component + " became a symbolic link while it was checked");
+                throw UnsafeBaseException.of(component + " became a symbolic link while it was checked");
             }
             if ((mode & TYPE_MASK) != DIRECTORY) {
                 throw new NotDirectoryException(component.toString());
             }
             if (owner != 0 && owner != self) {
-                throw new UnsafeBaseException(component + " is owned by uid " + owner + ", " + notOurs(self));
+                throw UnsafeBaseException.of(component + " is owned by uid " + owner + ", " + notOurs(self));
             }
             // The group bits also stand for the mask of any access control list.
             if ((mode & GROUP_OR_OTHERS_WRITE) != 0 && (mode & STICKY) == 0) {
-                throw new UnsafeBaseException(component + " is writable by other users and not sticky (mode "
+                throw UnsafeBaseException.of(component + " is writable by other users and not sticky (mode "
                         + octal(mode) + ")");
             }
         }

@@ -13,10 +13,12 @@ import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
 
 import org.junit.jupiter.api.DynamicTest;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.TestFactory;
 import org.junit.jupiter.api.io.TempDir;
 
@@ -150,6 +152,46 @@ class PrivateDirectoryTest {
             }));
         }
         return tests;
+    }
+
+    /** A /proc/self/status text ("\\t" and "\\n" as escapes) | the filesystem uid read from it, -1 for none. */
+    private static final String[][] STATUS = {
+        {"Name:\\tjava\\nUid:\\t1000\\t1001\\t1002\\t1003\\nGid:\\t0\\t0\\t0\\t0\\n", "1003"},
+        {"Uid:\\t0\\t0\\t0\\t0", "0"},
+        {"Uid:\\t4294967294\\t4294967294\\t4294967294\\t4294967294\\n", "4294967294"},
+        {"Name:\\tx\\nUid:\\t1\\t2\\t3\\n", "-1"},
+        {"Uid:\\t1\\t2\\t3\\t4\\t5\\n", "-1"},
+        {"Uid:\\t1\\t2\\t3\\t\\n", "-1"},
+        {"Uid:\\t1\\t2\\t3\\t4x\\n", "-1"},
+        {"Uid:\\t1\\t2\\t3\\t12345678901\\n", "-1"},
+        {"Uid: 1 2 3 4\\n", "-1"},
+        {"NoUid:\\t1\\t2\\t3\\t4\\n", "-1"},
+        {"Gid:\\t1\\t2\\t3\\t4\\n", "-1"},
+        {"", "-1"},
+    };
+
+    @TestFactory
+    List<DynamicTest> filesystemUidFromStatus() {
+        List<DynamicTest> tests = new ArrayList<DynamicTest>();
+        for (final String[] entry : STATUS) {
+            tests.add(DynamicTest.dynamicTest(entry[0].isEmpty() ? "(empty)" : entry[0], () -> {
+                byte[] text = entry[0].replace("\\t", "\t").replace("\\n", "\n").getBytes("US-ASCII");
+                // Bytes past the length given are not read.
+                byte[] padded = Arrays.copyOf(text, text.length + 8);
+                Arrays.fill(padded, text.length, padded.length, (byte) '7');
+                assertEquals(Long.parseLong(entry[1]), PrivateDirectory.filesystemUid(padded, text.length));
+            }));
+        }
+        return tests;
+    }
+
+    /** This process's own status names the owner of what it creates. */
+    @Test
+    void filesystemUidOfThisProcess() throws IOException {
+        byte[] status = Files.readAllBytes(Paths.get("/proc/self/status"));
+        Path made = Files.createFile(tree.resolve("owned"));
+        int owner = (Integer) Files.getAttribute(made, "unix:uid", LinkOption.NOFOLLOW_LINKS);
+        assertEquals(owner & 0xffffffffL, PrivateDirectory.filesystemUid(status, status.length));
     }
 
     private static Class<? extends IOException> exceptionClass(String name) {
