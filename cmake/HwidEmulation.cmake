@@ -32,7 +32,7 @@ endfunction()
 # the program itself, or in a cross build a script beside it that runs it
 # under the emulator.
 function(hwid_program_path var target)
-    if(NOT CMAKE_CROSSCOMPILING)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
         return()
     endif()

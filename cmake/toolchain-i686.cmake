@@ -6,6 +6,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+# CMake keeps CMAKE_SYSTEM_PROCESSOR only with CMAKE_SYSTEM_NAME set; without
+# it the build would take the host's x86_64 as its processor.
+set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 include(${CMAKE_CURRENT_LIST_DIR}/HwidJdks.cmake)
