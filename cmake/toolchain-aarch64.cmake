@@ -17,11 +17,8 @@ set(HWID_DEBIAN_ARCH_SUFFIX :arm64)
 # javac and jar run on the host.
 set(HWID_BUILD_JAVA_HOME_DEFAULT ${HWID_JDK_HOME_AMD64})
 
-# No -L: the arm64 packages (the JDK, libc6:arm64) keep their loader and
-# libraries under /lib, which qemu reaches without a prefix; the cross
-# toolchain's /usr/aarch64-linux-gnu paired with those libraries hangs the JVM.
-# The timeout keeps a hung emulated program from holding a test slot.
-set(CMAKE_CROSSCOMPILING_EMULATOR timeout;--kill-after=10;300;qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/HwidEmulation.cmake)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HWID_AARCH64_EMULATOR})
 
 # Target libraries and headers from the cross sysroot and the arm64 half of
 # multiarch; programs (javac, jar, pkg-config) from the host.

@@ -3,7 +3,7 @@
 # java.library.path gets the exact identity from the library inside the jar,
 # and leaves nothing in the temporary directory.
 #
-# Usage: fixture.sh jar-only.sh i386|amd64
+# Usage: fixture.sh jar-only.sh i386|amd64|arm64
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
