@@ -22,6 +22,7 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     g++-aarch64-linux-gnu openjdk-17-jdk-headless:arm64 qemu-user  # aarch64, its tiers under emulation
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
+    qemu-system-arm                                  # vm: the arm64 guest
     dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
     maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
     libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java
