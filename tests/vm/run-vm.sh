@@ -44,8 +44,8 @@ work=$4
 # "The VM tier"). The arm64 guest has one too: under single-threaded TCG a
 # second one only shares the same host thread. Its processor signs pointers
 # with qemu's own algorithm (pauth-impdef) instead of the architecture's
-# QARMA, which costs far more to emulate: the JVM's 16-thread check took
-# 18 s instead of 63 s.
+# QARMA, which costs far more to emulate (the JVM's 16-thread check ran
+# four times as fast; docs/testing.md).
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
 case "$stage" in
     probes|jvm)
