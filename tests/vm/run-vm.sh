@@ -23,7 +23,8 @@
 # results.log (what the stage printed, then "hwid-vm-status: N").
 # Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
-# HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really works).
+# HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
+# works, for the x86 guests: the arm64 guest is always emulated).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -129,6 +130,7 @@ disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 # (1 boot of 6 run side by side; single-threaded, 8 of 8 passed, about a
 # third slower).
 accel=${HWID_VM_ACCEL:-tcg,thread=single}
+[ "$stage" = arm64 ] && accel=tcg,thread=single
 status=0
 if [ "$results" = hvc0 ]; then
     results_port=(-device virtio-serial-pci -chardev "file,id=results,path=$work/results.log"
