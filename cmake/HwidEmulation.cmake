@@ -29,19 +29,20 @@ endfunction()
 # hwid_program_path(VAR TARGET): sets VAR to a path that runs TARGET's
 # program, for tests that hand it to a script rather than run it themselves
 # (ctest's own COMMAND gets the emulator from CMAKE_CROSSCOMPILING_EMULATOR):
-# the program itself, or in a cross build a script beside it that runs it
-# under the emulator.
+# the program itself, or in a cross build NAME-emulated beside it, a script
+# that runs the NAME beside it under the emulator (so that a copy of the two
+# still works: tests/lib/copy-for-others.sh).
 function(hwid_program_path var target)
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
         return()
     endif()
     string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    set(launcher ${CMAKE_CURRENT_BINARY_DIR}/${target}-emulated)
+    set(launcher $<TARGET_FILE:${target}>-emulated)
     file(GENERATE OUTPUT ${launcher} CONTENT
 "#!/bin/sh
 # $<TARGET_FILE_NAME:${target}> under user-mode emulation (cmake/HwidEmulation.cmake).
-exec ${emulator} $<TARGET_FILE:${target}> \"$@\"
+exec ${emulator} \"$(dirname \"$0\")/$<TARGET_FILE_NAME:${target}>\" \"$@\"
 "
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                          WORLD_READ WORLD_EXECUTE)
