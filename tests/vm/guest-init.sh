@@ -42,6 +42,7 @@ stty raw -echo <&3 2>/dev/null
 
 finish() {
     echo "hwid-vm-status: $1" >&3
+    echo "init: status $1, powering off"
     sync
     poweroff -f
 }

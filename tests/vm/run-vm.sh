@@ -150,8 +150,31 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     -device virtio-scsi-pci,id=scsi \
     "${disk_args[@]}" \
     -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
-    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
-    || status=$?
+    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 &
+qemu_pid=$!
+
+# The verdict is the results' last line. A guest that has written it but
+# then hangs on its way to power off (the arm64 guest did once in about ten
+# boots, spinning after init's last line) is ended here, 30 s later, and
+# its verdict stands.
+ended_after_result=
+while kill -0 "$qemu_pid" 2>/dev/null; do
+    if grep -q '^hwid-vm-status: ' "$work/results.log" 2>/dev/null; then
+        for _ in $(seq 30); do
+            kill -0 "$qemu_pid" 2>/dev/null || break
+            sleep 1
+        done
+        if kill -0 "$qemu_pid" 2>/dev/null; then
+            echo "run-vm: the guest did not power off within 30 s of its result; ending qemu" >&2
+            kill "$qemu_pid"
+            ended_after_result=yes
+        fi
+        break
+    fi
+    sleep 1
+done
+wait "$qemu_pid" || status=$?
+[ -n "$ended_after_result" ] && status=0
 
 touch "$work/results.log"
 cat "$work/results.log"
