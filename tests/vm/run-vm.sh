@@ -155,8 +155,7 @@ qemu_pid=$!
 
 # The verdict is the results' last line. A guest that has written it but
 # then hangs on its way to power off (the arm64 guest did once in about ten
-# boots, spinning after init's last line) is ended here, 30 s later, and
-# its verdict stands.
+# boots) is ended here, 30 s later, and its verdict stands.
 ended_after_result=
 while kill -0 "$qemu_pid" 2>/dev/null; do
     if grep -q '^hwid-vm-status: ' "$work/results.log" 2>/dev/null; then
