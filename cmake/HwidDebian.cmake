@@ -4,7 +4,7 @@
 # packaging/debian/control, version checked against its changelog) and
 # dpkg-deb. ARCH "all" builds the architecture-independent packages.
 #
-#   cmake -DSOURCE_DIR=<checkout> -DBUILD_DIR=<build> -DARCH=i386|amd64|all
+#   cmake -DSOURCE_DIR=<checkout> -DBUILD_DIR=<build> -DARCH=i386|amd64|arm64|all
 #         -DVERSION=<x.y.z> -DWORK_DIR=<dir> -DOUTPUT_DIR=<dir> -P HwidDebian.cmake
 foreach(Required SOURCE_DIR BUILD_DIR ARCH VERSION WORK_DIR OUTPUT_DIR)
     if(NOT DEFINED ${Required})

@@ -1,12 +1,12 @@
 # The release build (configure preset "release"). It compiles nothing of its
-# own: it configures and builds the presets i686 and x86_64 in build
-# directories of its own (build/release/i686, build/release/x86_64, so that
-# a developer's trees of the same presets keep their settings) with this
-# build's key, joins the classes and both
-# libraries into hwid-<version>.jar here, builds the Debian packages of both
-# architectures from the two builds' install components (the jar's from the
-# x86_64 build, which installs this jar) and writes the Maven repository of
-# org.hwid:hwid. Its tests (ctest label packaging) check the jar, the
+# own: it configures and builds the presets i686, x86_64 and aarch64 in build
+# directories of its own (build/release/i686, build/release/x86_64,
+# build/release/aarch64, so that a developer's trees of the same presets keep
+# their settings) with this build's key, joins the classes and the three
+# libraries into hwid-<version>.jar here, builds the Debian packages of the
+# three architectures from the builds' install components (the jar's from
+# the x86_64 build, which installs this jar) and writes the Maven repository
+# of org.hwid:hwid. Its tests (ctest label packaging) check the jar, the
 # installed trees, the packages and the Maven artifact.
 include(cmake/HwidScrambleKey.cmake)
 include(cmake/HwidJdks.cmake)
@@ -15,6 +15,7 @@ find_package(Java 1.8 REQUIRED COMPONENTS Development)
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
 set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
 set(HWID_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/x86_64)
+set(HWID_AARCH64_BUILD_DIR ${CMAKE_BINARY_DIR}/aarch64)
 set(HWID_CLASSES_JAR ${HWID_X86_64_BUILD_DIR}/java/hwid-classes-${PROJECT_VERSION}.jar)
 # CMAKE_BUILD_PARALLEL_LEVEL, as for any cmake --build, caps the jobs on a
 # shared machine.
@@ -24,7 +25,7 @@ else()
     cmake_host_system_information(RESULT HWID_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
 endif()
 
-foreach(Preset i686 x86_64)
+foreach(Preset i686 x86_64 aarch64)
     add_custom_target(hwid_build_${Preset} ALL
         COMMAND ${CMAKE_COMMAND} --preset ${Preset} -B ${CMAKE_BINARY_DIR}/${Preset}
                 -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
@@ -35,23 +36,24 @@ foreach(Preset i686 x86_64)
 endforeach()
 # One after the other: each build uses every core.
 add_dependencies(hwid_build_x86_64 hwid_build_i686)
+add_dependencies(hwid_build_aarch64 hwid_build_x86_64)
 
 add_custom_target(hwid_release_jar ALL
     COMMAND ${CMAKE_COMMAND} -DJAR_TOOL=${Java_JAR_EXECUTABLE}
             -DCLASSES_JAR=${HWID_CLASSES_JAR}
             -DOUTPUT=${HWID_RELEASE_JAR} -DVERSION=${PROJECT_VERSION}
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-            "-DLIBRARIES=linux-x86=${HWID_I686_BUILD_DIR}/native/libhwid.so$<SEMICOLON>linux-x86_64=${HWID_X86_64_BUILD_DIR}/native/libhwid.so"
+            "-DLIBRARIES=linux-x86=${HWID_I686_BUILD_DIR}/native/libhwid.so$<SEMICOLON>linux-x86_64=${HWID_X86_64_BUILD_DIR}/native/libhwid.so$<SEMICOLON>linux-aarch64=${HWID_AARCH64_BUILD_DIR}/native/libhwid.so"
             -P ${PROJECT_SOURCE_DIR}/cmake/HwidAssembleJar.cmake
     BYPRODUCTS ${HWID_RELEASE_JAR}
-    COMMENT "Creating Java archive hwid-${PROJECT_VERSION}.jar (linux-x86, linux-x86_64)"
+    COMMENT "Creating Java archive hwid-${PROJECT_VERSION}.jar (linux-x86, linux-x86_64, linux-aarch64)"
     VERBATIM)
-add_dependencies(hwid_release_jar hwid_build_i686 hwid_build_x86_64)
+add_dependencies(hwid_release_jar hwid_build_i686 hwid_build_x86_64 hwid_build_aarch64)
 
-# The Debian packages of both architectures and the architecture-independent
+# The Debian packages of the three architectures and the architecture-independent
 # ones, all in packages/ (cmake/HwidDebian.cmake).
 set(HWID_DEB_DIR ${CMAKE_BINARY_DIR}/packages)
-foreach(Entry i386=i686 amd64=x86_64 all=x86_64)
+foreach(Entry i386=i686 amd64=x86_64 arm64=aarch64 all=x86_64)
     string(REPLACE "=" ";" Entry ${Entry})
     list(GET Entry 0 Arch)
     list(GET Entry 1 Preset)

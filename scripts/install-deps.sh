@@ -4,17 +4,25 @@
 #   scripts/install-deps.sh test    everything the full test suite uses
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and fails.
+#
+# Debian's cross compilers (g++-aarch64-linux-gnu) conflict with
+# gcc-multilib, which g++-multilib pulls in: installing one removes the other.
+# So -m32 comes from g++-12-multilib, with linux-libc-dev:i386 for the asm
+# headers that gcc-multilib would have linked, and neither set names
+# g++-multilib.
 set -euo pipefail
 
 purpose=${1:-test}
 
-demo_packages=(cmake make g++ g++-multilib openjdk-17-jdk-headless:i386)
+demo_packages=(cmake make g++ g++-12-multilib linux-libc-dev:i386 openjdk-17-jdk-headless:i386)
 # A package of both architectures is named with its architecture: without
 # one, dpkg-query answers for whichever half is installed.
 test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
+    g++-aarch64-linux-gnu openjdk-17-jdk-headless:arm64 qemu-user  # aarch64, its tiers under emulation
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
+    qemu-system-arm                                  # vm: the arm64 guest
     dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
     maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
     libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java
@@ -22,7 +30,8 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     valgrind libc6-dbg:i386                          # valgrind
     libasan8 libubsan1 lib32asan8 lib32ubsan1        # asan presets
     clang-14 libclang-rt-14-dev                      # fuzz preset
-    libbenchmark-dev:amd64 libbenchmark-dev:i386 libboost-dev libssl-dev:amd64 libssl-dev:i386  # bench
+    libbenchmark-dev:amd64 libbenchmark-dev:i386 libbenchmark-dev:arm64 libboost-dev  # bench
+    libssl-dev:amd64 libssl-dev:i386 libssl-dev:arm64
 )
 
 case "$purpose" in
@@ -36,23 +45,44 @@ for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
         || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# gcc-multilib (through g++-multilib) is removed for the cross compiler;
+# apt's trailing "-" asks for the removal in the same run.
+conflicting=()
+if [ "$purpose" = test ] && dpkg-query -W -f='${Status}\n' gcc-multilib 2>/dev/null | grep -q '^install ok installed$'; then
+    conflicting=(gcc-multilib-)
+    dpkg-query -W -f='${Status}\n' g++-multilib 2>/dev/null | grep -q '^install ok installed$' \
+        && conflicting+=(g++-multilib-)
+fi
+changes=("${missing[@]}" "${conflicting[@]}")
+[ ${#changes[@]} -eq 0 ] && exit 0
 
+architectures=(i386)
+[ "$purpose" = test ] && architectures+=(arm64)
 if [ "$(id -u)" -ne 0 ]; then
-    echo "hwid: missing packages: ${missing[*]}" >&2
-    echo "hwid: as root run: dpkg --add-architecture i386 && apt-get update && apt-get install ${missing[*]}" >&2
+    [ ${#missing[@]} -eq 0 ] || echo "hwid: missing packages: ${missing[*]}" >&2
+    [ ${#conflicting[@]} -eq 0 ] \
+        || echo "hwid: ${conflicting[*]%-} must go: they conflict with g++-aarch64-linux-gnu" >&2
+    echo "hwid: as root run:$(printf ' dpkg --add-architecture %s &&' "${architectures[@]}")" \
+         "apt-get update && apt-get install ${changes[*]}" >&2
     exit 1
 fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
+for architecture in "${architectures[@]}"; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        dpkg --add-architecture "$architecture"
+    fi
+done
+if [ ${#conflicting[@]} -ne 0 ]; then
+    echo "hwid: removing ${conflicting[*]%-}: they conflict with g++-aarch64-linux-gnu;" \
+         "g++-12-multilib and linux-libc-dev:i386 give -m32 instead" >&2
 fi
-echo "hwid: installing ${missing[*]}" >&2
+[ ${#missing[@]} -eq 0 ] || echo "hwid: installing ${missing[*]}" >&2
 apt-get update -qq
 # dpkg's progress lines run to thousands; they are shown only on failure.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${changes[@]}" >"$log" 2>&1; then
     cat "$log" >&2
     echo "hwid: apt-get install failed" >&2
     exit 1

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds both architectures with their test suites and runs every test tier,
-# then the release workflow (the jar with both libraries, the .deb packages)
-# and its packaging tier: one workflow preset each, configure, build and
+# Builds the three architectures with their test suites and runs every test
+# tier (aarch64's under qemu-aarch64), then the release workflow (the jar
+# with the three libraries, the .deb packages) and its packaging tier: one workflow preset each, configure, build and
 # test. The scramble key comes from the environment variable
 # HWID_SCRAMBLE_KEY when it is set. Under CI=true a tier that cannot run (not
 # root, a tool missing) fails instead of skipping.
@@ -14,11 +14,11 @@ scripts/install-deps.sh test
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 status=0
-# dev-i686 first: the dev-x86_64 build's vm tier runs the i686 build as
-# well. The sanitizer presets rerun the unit and namespace tiers under ASan
-# and UBSan; the fuzz preset runs each libFuzzer target for
-# HWID_FUZZ_SECONDS.
-for preset in dev-i686 dev-x86_64 asan-i686 asan-x86_64 fuzz release; do
+# dev-i686 and dev-aarch64 first: the dev-x86_64 build's vm tier runs the
+# i686 and the aarch64 builds as well. The sanitizer presets rerun the unit
+# and namespace tiers under ASan and UBSan; the fuzz preset runs each
+# libFuzzer target for HWID_FUZZ_SECONDS.
+for preset in dev-i686 dev-aarch64 dev-x86_64 asan-i686 asan-x86_64 fuzz release; do
     echo "== $preset"
     cmake --workflow --preset "$preset" || status=1
 done

@@ -5,12 +5,15 @@
 #
 #   scripts/vm-image.sh [FLAVOUR [CACHE_DIR]]
 #
-# FLAVOUR is the kernel's, as in linux-image-FLAVOUR: amd64 (the default) or
-# 686, the 32-bit kernel, whose initramfs carries busybox-static of i386.
+# FLAVOUR is the kernel's, as in linux-image-FLAVOUR: amd64 (the default),
+# 686, the 32-bit kernel, or arm64; the initramfs of a foreign kernel (686,
+# arm64) carries Debian's busybox-static of that architecture.
 # Prints two lines: the kernel and the initramfs. The amd64 kernel is an ELF
 # vmlinux, started by qemu through its PVH entry; the 686 kernel has none
-# and is the bzImage itself. Both are cached, keyed by the kernel version
-# and by the inputs of the initramfs, so that a second run only prints.
+# and is the bzImage itself; the arm64 one is the kernel's Image as the
+# package ships it (uncompressed, which qemu-system-aarch64 boots directly).
+# All are cached, keyed by the kernel version and by the inputs of the
+# initramfs, so that a second run only prints.
 # CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm (build/hwid-vm
 # without a home directory).
 set -euo pipefail
@@ -23,15 +26,22 @@ cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 # (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
 # kernel names the e1000 NIC eth0), the 9p share of the host's root, the
 # overlay that makes it writable, and the interface kinds that stand in for
-# wlan0/wlan1.
+# wlan0/wlan1. The arm64 kernel has them all as modules too (ata_piix loads
+# there without a PIIX controller to drive).
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
          9pnet_virtio 9p overlay dummy tun)
 init_script=$root/tests/vm/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
+# The Debian architecture of a foreign kernel, whose packages are named
+# with it (linux-image-arm64:arm64, busybox-static:arm64). The arm64 guest's
+# results port is a virtio console (tests/vm/run-vm.sh): qemu's virt
+# machine has one serial port of its own, the kernel's console.
 case "$flavour" in
-    amd64|686) ;;
-    *) fail "unknown kernel flavour '$flavour' (amd64 or 686)" ;;
+    amd64) foreign_arch= ;;
+    686) foreign_arch=i386 ;;
+    arm64) foreign_arch=arm64 modules+=(virtio_console) ;;
+    *) fail "unknown kernel flavour '$flavour' (amd64, 686 or arm64)" ;;
 esac
 
 . "$root/tests/lib/require.sh"
@@ -48,7 +58,7 @@ flock 9
 
 # The kernel that the linux-image-FLAVOUR metapackage currently points at
 # (of architecture i386 for 686: "linux-image-6.1.0-9-686:i386").
-package=$(apt-cache depends "linux-image-$flavour" 2>/dev/null |
+package=$(apt-cache depends "linux-image-$flavour${foreign_arch:+:$foreign_arch}" 2>/dev/null |
           awk '/Depends: linux-image-[0-9]/ { sub(/:.*/, "", $2); print $2; exit }')
 if [ -z "$package" ]; then
     # No package lists (offline): keep using the newest kernel already cached.
@@ -76,12 +86,9 @@ fetch() {
     fi
     echo "$found"
 }
-case "$flavour" in
-    amd64) deb=$(fetch "$package") ;;
-    686) deb=$(fetch "$package:i386") ;;
-esac
+deb=$(fetch "$package${foreign_arch:+:$foreign_arch}")
 
-if [ "$flavour" = 686 ]; then
+if [ "$flavour" != amd64 ]; then
     kernel=$kdir/vmlinuz
     if [ ! -s "$kernel" ]; then
         dpkg-deb --fsys-tarfile "$deb" | tar -x -O "./boot/vmlinuz-$version" > "$kernel.part"
@@ -108,15 +115,15 @@ else
 fi
 
 # The init's busybox must run on the guest's kernel: the host's on amd64,
-# Debian's i386 build on 686 (the host's tools, such as its busybox, still
-# pack the image).
+# Debian's build of the foreign architecture otherwise (the host's tools,
+# such as its busybox, still pack the image).
 busybox=/bin/busybox
 LC_ALL=C readelf -d "$busybox" 2>/dev/null | grep -q NEEDED &&
     hwid_unmet "$busybox is linked dynamically: the initramfs needs package busybox-static"
-if [ "$flavour" = 686 ]; then
-    busybox=$kdir/busybox-i386
+if [ -n "$foreign_arch" ]; then
+    busybox=$kdir/busybox-$foreign_arch
     if [ ! -s "$busybox" ]; then
-        busybox_deb=$(fetch busybox-static:i386)
+        busybox_deb=$(fetch "busybox-static:$foreign_arch")
         dpkg-deb --fsys-tarfile "$busybox_deb" | tar -x -O ./bin/busybox > "$busybox.part"
         chmod 755 "$busybox.part"
         mv "$busybox.part" "$busybox"

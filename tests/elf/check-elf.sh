@@ -5,13 +5,13 @@
 # we support, exactly the exports of the version script, and the hardening
 # flags (non-executable stack, full RELRO, canaries, fortified calls).
 #
-#   check-elf.sh LIBRARY VERSION_SCRIPT i686|x86_64
+#   check-elf.sh LIBRARY VERSION_SCRIPT i686|x86_64|aarch64
 #
 # Every failed check is reported by name; the exit status is 1 if any failed.
 set -uo pipefail
 
 if [ $# -ne 3 ]; then
-    echo "usage: $0 LIBRARY VERSION_SCRIPT i686|x86_64" >&2
+    echo "usage: $0 LIBRARY VERSION_SCRIPT i686|x86_64|aarch64" >&2
     exit 2
 fi
 library=$1 map=$2 arch=$3
@@ -27,6 +27,7 @@ done
 case "$arch" in
     i686) want_class=ELF32 want_machine="Intel 80386" ;;
     x86_64) want_class=ELF64 want_machine="Advanced Micro Devices X86-64" ;;
+    aarch64) want_class=ELF64 want_machine="AArch64" ;;
     *) echo "usage: unknown architecture '$arch'" >&2; exit 2 ;;
 esac
 
@@ -34,6 +35,9 @@ esac
 max_glibc=2.17
 max_glibcxx=3.4.21
 allowed_needed="libc.so.6 libstdc++.so.6 libgcc_s.so.1 libm.so.6"
+# On aarch64 the stack protector's canary, __stack_chk_guard, is the dynamic
+# loader's.
+[ "$arch" = aarch64 ] && allowed_needed+=" ld-linux-aarch64.so.1"
 
 failures=0
 fail() {

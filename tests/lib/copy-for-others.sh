@@ -3,7 +3,9 @@
 # tree there. Source this file; hwid_copy_for_others DIR PATH... copies each
 # file or directory (an absolute path) under its own path into DIR, a new
 # directory that the caller made and removes, and makes the copy readable to
-# every user. The step then runs DIR's copies: "$DIR$path".
+# every user. The step then runs DIR's copies: "$DIR$path". A launcher
+# NAME-emulated (cmake/HwidEmulation.cmake) is copied with the program NAME
+# beside it that it runs.
 hwid_copy_for_others() {
     local dir=$1 path
     shift
@@ -12,6 +14,9 @@ hwid_copy_for_others() {
             /*) mkdir -p "$dir${path%/*}" && cp -a "$path" "$dir${path%/*}/" ;;
             *) echo "hwid_copy_for_others: not an absolute path: $path" >&2; return 1 ;;
         esac
+        if [[ "$path" == *-emulated && -f "${path%-emulated}" ]]; then
+            cp -a "${path%-emulated}" "$dir${path%/*}/"
+        fi
     done
     chmod -R a+rX "$dir"
 }

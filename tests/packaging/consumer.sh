@@ -4,21 +4,31 @@
 # pkg-config; both programs run and see the fixture's interfaces. The tree
 # is the build's (cmake --install into a throwaway prefix), or with "debs"
 # the multiarch /usr of a throwaway root where dpkg installed the packages of
-# both architectures. The tree must hold the public headers only, and the
-# 32-bit consumer must refuse the 64-bit package.
+# every architecture. The tree must hold the public headers only, and the
+# 32-bit consumer must refuse the 64-bit package. The aarch64 consumer is
+# built with the cross compiler and runs under qemu-aarch64.
 #
-# Usage: fixture.sh consumer.sh i686|x86_64 [tree|debs]
+# Usage: fixture.sh consumer.sh i686|x86_64|aarch64 [tree|debs]
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 preset=$1 from=${2:-tree}
 [ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_command pkg-config "Debian package pkgconf"
-hwid_require_command g++ "Debian package g++-multilib"
 
+# cmake_options: how the consumer's CMake build targets the architecture;
+# run: what a consumer program is started with.
+run=()
 case "$preset" in
-    i686) triplet=i386-linux-gnu bits=32 flags=-m32 build=$HWID_I686_BUILD_DIR ;;
-    x86_64) triplet=x86_64-linux-gnu bits=64 flags=-m64 build=$HWID_X86_64_BUILD_DIR ;;
+    i686) triplet=i386-linux-gnu bits=32 compiler=g++ flags=-m32 build=$HWID_I686_BUILD_DIR
+          cmake_options=(-DCMAKE_CXX_FLAGS=-m32) compiler_package=g++-12-multilib ;;
+    x86_64) triplet=x86_64-linux-gnu bits=64 compiler=g++ flags=-m64 build=$HWID_X86_64_BUILD_DIR
+            cmake_options=(-DCMAKE_CXX_FLAGS=-m64) compiler_package=g++ ;;
+    aarch64) triplet=aarch64-linux-gnu bits=64 compiler=aarch64-linux-gnu-g++ flags= build=$HWID_AARCH64_BUILD_DIR
+             cmake_options=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64
+                            -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ -DCMAKE_LIBRARY_ARCHITECTURE=$triplet)
+             compiler_package=g++-aarch64-linux-gnu run=(timeout 120 qemu-aarch64) ;;
 esac
+hwid_require_command "$compiler" "Debian package $compiler_package"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,14 +53,14 @@ headers=$(cd "$prefix/include" && find hwid ! -type d | LC_ALL=C sort | tr '\n' 
 # expect_consumer NAME PROGRAM: runs it; it must print the fixture's MACs.
 expect_consumer() {
     local output
-    output=$("$2" 2>&1) || fail "$1: the program failed:"$'\n'"$output"
+    output=$("${run[@]}" "$2" 2>&1) || fail "$1: the program failed:"$'\n'"$output"
     expect_contains "$1" "$output" "macs: $HWID_EXPECTED_MACS" "hex: 05160A7E730B16057762" "round trip: ok" \
         "bits: $bits"
     readelf -d "$2" | grep -qF '[libhwid.so.1]' || fail "$1: the program does not need libhwid.so.1"
 }
 
 # find_package(hwid): the consumer names nothing but the prefix.
-if "$HWID_CMAKE" -S "$work/src" -B "$work/cmake-build" -DCMAKE_CXX_FLAGS="$flags" \
+if "$HWID_CMAKE" -S "$work/src" -B "$work/cmake-build" "${cmake_options[@]}" \
         -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 \
     && "$HWID_CMAKE" --build "$work/cmake-build" >>"$work/cmake.log" 2>&1; then
     expect_consumer "find_package" "$work/cmake-build/hwid-consumer"
@@ -62,8 +72,8 @@ fi
 export PKG_CONFIG_PATH=$prefix/lib/$triplet/pkgconfig
 version=$(pkg-config --modversion hwid) || fail "pkg-config finds no hwid in $PKG_CONFIG_PATH"
 [ "$version" = "$HWID_VERSION" ] || fail "pkg-config: version $version, wanted $HWID_VERSION"
-# shellcheck disable=SC2046 # pkg-config's flags are split on purpose
-if g++ "$flags" -o "$work/pkg-config-consumer" "$work/src/main.cpp" $(pkg-config --cflags --libs hwid) \
+# shellcheck disable=SC2046,SC2086 # the flags are split on purpose
+if "$compiler" $flags -o "$work/pkg-config-consumer" "$work/src/main.cpp" $(pkg-config --cflags --libs hwid) \
         >"$work/g++.log" 2>&1; then
     LD_LIBRARY_PATH=$prefix/lib/$triplet expect_consumer "pkg-config" "$work/pkg-config-consumer"
 else

@@ -2,10 +2,10 @@
 # The packages installed, with real dpkg, into throwaway roots that hold a
 # copy of this machine's package database (so Depends are checked against
 # what is installed): all of them in one dpkg -i (libhwid1 and libhwid-dev of
-# i386 and amd64 side by side) over the old all-in-one hwid 1.0.0, whose
+# i386, amd64 and arm64 side by side) over the old all-in-one hwid 1.0.0, whose
 # files the new packages take over; the ldconfig trigger run inside the
-# root for both architectures; the tool run; the jar and each installed
-# library loaded by the JVM of its architecture; the install refused when a
+# root for both x86 architectures; the tool run; the jar and each installed
+# library loaded by the JVM of its architecture (arm64's under qemu-aarch64); the install refused when a
 # dependency is missing.
 #
 # Usage: fixture.sh deb-install.sh
@@ -34,12 +34,16 @@ make_root "$root"
 dpkg --root="$root" -i "$work/hwid_1.0.0_amd64.deb" >"$work/old.log" 2>&1 \
     || fail "the old package did not install:"$'\n'"$(cat "$work/old.log")"
 if install_debs "$root"; then
-    for package in libhwid1:i386 libhwid1:amd64 libhwid-dev:i386 libhwid-dev:amd64 hwid:amd64 libhwid-java; do
+    for package in libhwid1:{i386,amd64,arm64} libhwid-dev:{i386,amd64,arm64} hwid:amd64 libhwid-java; do
         got=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' "$package" 2>&1 || true)
         [ "$got" = "install ok installed $v" ] || fail "after dpkg -i, $package is '$got'"
     done
     cache=$(strings "$root/etc/ld.so.cache")
-    for t in i386-linux-gnu x86_64-linux-gnu; do
+    # This machine's ldconfig caches the libraries of x86 alone (the host's
+    # own ld.so.cache holds no aarch64 entry either); the arm64 package's
+    # trigger is the same file as theirs (deb.sh).
+    for arch in i386 amd64; do
+        t=$(triplet "$arch")
         grep -qxF "/usr/lib/$t/libhwid.so.1" <<<"$cache" \
             || fail "the ldconfig trigger left /usr/lib/$t/libhwid.so.1 out of the root's ld.so.cache"
     done
@@ -56,7 +60,7 @@ expect_contains "installed tool" "$version" "$v"
 # Java users: the installed jar alone, and each installed library on
 # java.library.path, in the JVM of its architecture.
 mkdir "$work/tmp" "$work/empty"
-for arch in i386 amd64; do
+for arch in "${architectures[@]}"; do
     lib=$root/usr/lib/$(triplet "$arch")
     output=$(check "$arch" "$root/usr/share/java/hwid.jar" -Djava.io.tmpdir="$work/tmp" \
         -Djava.library.path="$work/empty" -- identity) || fail "$arch: the installed jar did not load:"$'\n'"$output"
@@ -77,7 +81,7 @@ done
 
 # Without libstdc++6 of one architecture, dpkg must refuse to configure
 # that architecture's library.
-for arch in i386 amd64; do
+for arch in "${architectures[@]}"; do
     poor=$work/poor-$arch
     make_root "$poor"
     awk -v drop="libstdc++6" -v arch="$arch" 'BEGIN { RS = ""; ORS = "\n\n" }

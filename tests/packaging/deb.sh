@@ -1,10 +1,10 @@
 #!/bin/bash
 # The .deb packages as the release builds them, without installing them:
 # each package's control fields and files, the library's ldconfig trigger
-# and shlibs, stripped ELF objects of the right class, a machine-readable
+# and shlibs, stripped ELF objects of the right class and machine, a machine-readable
 # copyright naming Apache-2.0 in each, and for the Multi-Arch: same packages,
-# every file outside /usr/lib/<triplet> the same bytes in i386 and amd64 (or
-# dpkg refuses to install both).
+# every file outside /usr/lib/<triplet> the same bytes in each architecture (or
+# dpkg refuses to install them side by side).
 #
 # Usage: deb.sh
 set -euo pipefail
@@ -36,7 +36,7 @@ files() {
 
 for entry in "${packages[@]}"; do
     IFS='|' read -r package architecture multiarch section depends breaks <<<"$entry"
-    if [ "$architecture" = all ]; then arches=(all); else arches=(i386 amd64); fi
+    if [ "$architecture" = all ]; then arches=(all); else arches=("${architectures[@]}"); fi
     for arch in "${arches[@]}"; do
         deb=$HWID_DEB_DIR/${package}_${v}_$arch.deb
         name="$package:$arch"
@@ -94,23 +94,31 @@ for entry in "${packages[@]}"; do
         fi
         for object in "$x/$lib/libhwid.so.$v" "$x/usr/bin/hwid"; do
             [ -f "$object" ] || continue
-            case "$arch" in i386) class=ELF32 ;; amd64) class=ELF64 ;; esac
+            case "$arch" in
+                i386) class=ELF32 machine="Intel 80386" ;;
+                amd64) class=ELF64 machine="Advanced Micro Devices X86-64" ;;
+                arm64) class=ELF64 machine=AArch64 ;;
+            esac
             readelf -h "$object" | grep -q "Class: *$class" || fail "$name: ${object#"$x"} is not $class"
+            readelf -h "$object" | grep -q "Machine: *$machine\$" || fail "$name: ${object#"$x"} is not for $machine"
             ! readelf -S "$object" | grep -qF .symtab || fail "$name: ${object#"$x"} is not stripped"
         done
     done
 
     if [ "$multiarch" = same ]; then
-        a=$work/$package.i386 b=$work/$package.amd64
-        [ "$(files "$a" | sed 's|^usr/lib/i386-linux-gnu/||')" = "$(files "$b" | sed 's|^usr/lib/x86_64-linux-gnu/||')" ] \
-            || fail "$package: i386 and amd64 hold different files"
-        while read -r path; do
-            cmp -s "$a/$path" "$b/$path" || fail "$package: /$path differs between i386 and amd64"
-        done < <(cd "$a" && find . -type f ! -path './usr/lib/i386-linux-gnu/*' -printf '%P\n')
+        a=$work/$package.i386
+        for other in "${architectures[@]:1}"; do
+            b=$work/$package.$other
+            [ "$(files "$a" | sed 's|^usr/lib/i386-linux-gnu/||')" = "$(files "$b" | sed "s|^usr/lib/$(triplet "$other")/||")" ] \
+                || fail "$package: i386 and $other hold different files"
+            while read -r path; do
+                cmp -s "$a/$path" "$b/$path" || fail "$package: /$path differs between i386 and $other"
+            done < <(cd "$a" && find . -type f ! -path './usr/lib/i386-linux-gnu/*' -printf '%P\n')
+        done
     fi
 done
 
-# The jar of libhwid-java is the release jar with both libraries.
+# The jar of libhwid-java is the release jar with the three libraries.
 cmp -s "$work/libhwid-java.all/usr/share/java/hwid-$v.jar" "$HWID_RELEASE_JAR" \
-    || fail "libhwid-java's jar is not the release jar with both libraries"
+    || fail "libhwid-java's jar is not the release jar with the three libraries"
 finish

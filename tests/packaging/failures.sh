@@ -2,9 +2,10 @@
 # When no way works, the one UnsatisfiedLinkError lists the three ways tried
 # with the dynamic loader's reason each, and a hint where the reason is one a
 # user can act on: a library of the other ELF class (as a file, on
-# java.library.path and inside the jar) and a library that needs a newer
-# glibc than this system has; and a jar whose library does not match the
-# CRC-32 it records for it. The noexec hint has a test of its own. Its
+# java.library.path and inside the jar; the arm64 JVM under qemu-aarch64
+# among them) and a library that needs a newer glibc than this system has;
+# and a jar whose library does not match the CRC-32 it records for it. The
+# noexec hint has a test of its own. Its
 # cause is the error that tells most: one with a hint, else one from a file
 # that was found, else the first (no file, no library on java.library.path).
 #
@@ -44,6 +45,7 @@ wrong_class_hint_64="[hint: the library was built for another word size than thi
 cases=(
     "64-bit library for the 32-bit JVM|i386|$classes_jar|-Dorg.hwid.hid.library.path=$work/amd64/libhwid.so -Djava.library.path=$work/amd64|1. -Dorg.hwid.hid.library.path=$work/amd64/libhwid.so: ;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32;;2. System.loadLibrary(\"hwid\"): $work/amd64/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86/libhwid.so|cause: java.lang.UnsatisfiedLinkError: $work/amd64/libhwid.so: $work/amd64/libhwid.so: wrong ELF class: ELFCLASS64"
     "32-bit library for the 64-bit JVM|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/i386/libhwid.so -Djava.library.path=$work/i386|wrong ELF class: ELFCLASS32;;$wrong_class_hint_64;;2. System.loadLibrary(\"hwid\"): $work/i386/libhwid.so: ;;3. the library inside the jar: there is no /org/hwid/hid/native/linux-x86_64/libhwid.so|cause: java.lang.UnsatisfiedLinkError: $work/i386/libhwid.so: $work/i386/libhwid.so: wrong ELF class: ELFCLASS32"
+    "32-bit library for the arm64 JVM|arm64|$classes_jar|-Dorg.hwid.hid.library.path=$work/i386/libhwid.so -Djava.library.path=$work/i386|wrong ELF class: ELFCLASS32;;$wrong_class_hint_64;;a 64-bit JVM the x86_64 or aarch64 build]|cause: java.lang.UnsatisfiedLinkError: $work/i386/libhwid.so: $work/i386/libhwid.so: wrong ELF class: ELFCLASS32"
     "jar with the 64-bit library as linux-x86|i386|$work/swapped.jar|-Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path: not set;;3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS64;;$wrong_class_hint_32|cause: java.lang.UnsatisfiedLinkError: $work/tmp/hwid-"
     "jar with the 32-bit library as linux-x86_64|amd64|$work/swapped.jar|-Djava.library.path=$work/empty|3. the library inside the jar, copied to $work/tmp/hwid-;;wrong ELF class: ELFCLASS32;;$wrong_class_hint_64|cause: java.lang.UnsatisfiedLinkError: $work/tmp/hwid-"
     "library needing a newer glibc|amd64|$classes_jar|-Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so -Djava.library.path=$work/empty|1. -Dorg.hwid.hid.library.path=$work/new-glibc/libhwid.so: ;;version \`GLIBC_9.;;[hint: this system's GNU C library (glibc) is older than the library needs]|cause: java.lang.UnsatisfiedLinkError: $work/new-glibc/libhwid.so: "

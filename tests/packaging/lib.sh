@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # Shared helpers of the packaging tier (source this file). The release
 # build's ctest passes the products under test in the environment:
-#   HWID_KEY, HWID_VERSION, HWID_SOURCE_DIR, HWID_RELEASE_JAR (both
+#   HWID_KEY, HWID_VERSION, HWID_SOURCE_DIR, HWID_RELEASE_JAR (the three
 #   libraries), HWID_LOADER_CHECK_JAR, HWID_I686_BUILD_DIR, HWID_X86_64_BUILD_DIR,
-#   HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64, HWID_DEB_DIR (the .deb packages),
-#   HWID_MAVEN_REPOSITORY
+#   HWID_AARCH64_BUILD_DIR, HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64,
+#   HWID_JDK_HOME_ARM64 (the arm64 JDK, its java under qemu-aarch64),
+#   HWID_DEB_DIR (the .deb packages), HWID_MAVEN_REPOSITORY
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/require.sh"
 
@@ -33,32 +34,38 @@ finish() {
     exit 0
 }
 
-# java_home i386|amd64
+# The Debian architectures of the release's libraries.
+architectures=(i386 amd64 arm64)
+
+# java_home i386|amd64|arm64
 java_home() {
     case "$1" in
         i386) echo "$HWID_JDK_HOME_I386" ;;
         amd64) echo "$HWID_JDK_HOME_AMD64" ;;
+        arm64) echo "$HWID_JDK_HOME_ARM64" ;;
     esac
 }
 
-# build_dir i386|amd64: the build of the library for that JVM.
+# build_dir i386|amd64|arm64: the build of the library for that JVM.
 build_dir() {
     case "$1" in
         i386) echo "$HWID_I686_BUILD_DIR" ;;
         amd64) echo "$HWID_X86_64_BUILD_DIR" ;;
+        arm64) echo "$HWID_AARCH64_BUILD_DIR" ;;
     esac
 }
 
-# library i386|amd64: the library file that build made (symbolic links resolved).
+# library i386|amd64|arm64: the library file that build made (symbolic links resolved).
 library() {
     readlink -f "$(build_dir "$1")/native/libhwid.so"
 }
 
-# triplet i386|amd64: Debian's multiarch folder name.
+# triplet i386|amd64|arm64: Debian's multiarch folder name.
 triplet() {
     case "$1" in
         i386) echo i386-linux-gnu ;;
         amd64) echo x86_64-linux-gnu ;;
+        arm64) echo aarch64-linux-gnu ;;
     esac
 }
 
@@ -68,7 +75,7 @@ deb_packages() {
 }
 
 # debs: every .deb the release built, for each architecture its packages
-# declare (i386 and amd64 for "any"), one path a line.
+# declare (each of $architectures for "any"), one path a line.
 debs() {
     local package arch
     for package in $(deb_packages); do
@@ -76,8 +83,9 @@ debs() {
         if [ "$arch" = all ]; then
             echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_all.deb"
         else
-            echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_i386.deb"
-            echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_amd64.deb"
+            for arch in "${architectures[@]}"; do
+                echo "$HWID_DEB_DIR/${package}_${HWID_VERSION}_$arch.deb"
+            done
         fi
     done
 }
@@ -117,7 +125,8 @@ install_debs() {
     local deb list wanted=()
     list=$(debs)
     for deb in $list; do
-        if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] || [ "$(dpkg-deb -f "$deb" Architecture)" != i386 ]; then
+        if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] \
+            || [[ "$(dpkg-deb -f "$deb" Architecture)" =~ ^(amd64|all)$ ]]; then
             wanted+=("$deb")
         fi
     done
@@ -172,3 +181,5 @@ expect_empty_dir() {
 
 hwid_require_file "$(java_home i386)/bin/java" "Debian package openjdk-17-jdk-headless:i386"
 hwid_require_file "$(java_home amd64)/bin/java" "Debian package openjdk-17-jdk-headless"
+hwid_require_file "$(java_home arm64)/bin/java" "Debian package openjdk-17-jdk-headless:arm64"
+hwid_require_command qemu-aarch64 "Debian package qemu-user (the arm64 JVM)"

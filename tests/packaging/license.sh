@@ -16,7 +16,8 @@ cmp -s "$HWID_SOURCE_DIR/LICENSE" /usr/share/common-licenses/Apache-2.0 \
 v=$HWID_VERSION
 maven=$HWID_MAVEN_REPOSITORY/org/hwid/hwid/$v
 jars=("$HWID_RELEASE_JAR" "$HWID_I686_BUILD_DIR/java/hwid-$v-linux-x86.jar"
-      "$HWID_X86_64_BUILD_DIR/java/hwid-$v-linux-x86_64.jar")
+      "$HWID_X86_64_BUILD_DIR/java/hwid-$v-linux-x86_64.jar"
+      "$HWID_AARCH64_BUILD_DIR/java/hwid-$v-linux-aarch64.jar")
 for jar in "${jars[@]}" "$maven/hwid-$v-sources.jar" "$maven/hwid-$v-javadoc.jar"; do
     [ -f "$jar" ] || hwid_unmet "no $jar: build it with cmake --build --preset release"
     cmp -s <(unzip -p "$jar" META-INF/LICENSE) "$HWID_SOURCE_DIR/LICENSE" \

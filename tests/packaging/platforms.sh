@@ -1,6 +1,7 @@
 #!/bin/bash
 # How the loader names this JVM's folder in the jar: every spelling of os.arch
-# for 32- and 64-bit x86 loads the matching library; other systems and
+# for 32- and 64-bit x86 and for 64-bit ARM loads the matching library (the
+# arm64 JVM under qemu-aarch64); other systems and
 # architectures, and an os.arch that contradicts sun.arch.data.model, fail
 # with a message naming os.name and os.arch. os.name and os.arch are set on
 # the command line, as a user could.
@@ -15,7 +16,7 @@ options=(-Djava.io.tmpdir="$work/tmp" -Djava.library.path="$work/empty")
 # JVM | os.arch given: each must load the jar's library of that JVM.
 loads=(
     "i386|x86" "i386|i386" "i386|i486" "i386|i586" "i386|i686" "i386|pentium" "i386|I686"
-    "amd64|amd64" "amd64|x86_64"
+    "amd64|amd64" "amd64|x86_64" "arm64|aarch64" "arm64|arm64" "arm64|ARM64"
 )
 for entry in "${loads[@]}"; do
     IFS='|' read -r arch os_arch <<<"$entry"
@@ -26,8 +27,10 @@ done
 
 # JVM | property given | what the message must say
 refusals=(
-    "amd64|-Dos.arch=sparc|os.name=Linux, os.arch=sparc (the jar holds [linux-x86, linux-x86_64])"
-    "i386|-Dos.arch=aarch64|unsupported platform os.name=Linux, os.arch=aarch64"
+    "amd64|-Dos.arch=sparc|os.name=Linux, os.arch=sparc (the jar holds [linux-x86, linux-x86_64, linux-aarch64])"
+    "amd64|-Dos.arch=riscv64|unsupported platform os.name=Linux, os.arch=riscv64"
+    "arm64|-Dos.arch=arm|unsupported platform os.name=Linux, os.arch=arm "
+    "i386|-Dos.arch=aarch64|os.arch=aarch64 is 64-bit but sun.arch.data.model=32 (os.name=Linux)"
     "amd64|-Dos.arch=|unsupported platform os.name=Linux, os.arch= "
     "amd64|-Dos.name=FreeBSD|unsupported platform os.name=FreeBSD, os.arch=amd64"
     "i386|-Dos.name=Mac OS X|unsupported platform os.name=Mac OS X, os.arch=i386"

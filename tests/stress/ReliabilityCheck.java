@@ -41,7 +41,11 @@ import org.hwid.hid.HidUtil;
 public final class ReliabilityCheck {
 
     private static final int ROUNDS = 5;
-    private static final long RSS_GROWTH_LIMIT_KB = 4 * 1024;
+    /**
+     * Resident growth allowed after the first round; -Dhwid.rss.growth.limit.kb raises it
+     * where the process is an emulator whose translated-code cache grows with the JIT's code.
+     */
+    private static final long RSS_GROWTH_LIMIT_KB = Long.getLong("hwid.rss.growth.limit.kb", 4 * 1024);
 
     private static String key;
 

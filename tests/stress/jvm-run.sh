@@ -6,8 +6,9 @@
 hwid_require_file "$JAVA" "the JVM under test"
 
 # A fixed, pre-touched heap, so that resident memory shows native growth.
+# HWID_RSS_GROWTH_LIMIT_KB, where set, is the threads check's allowance.
 reliability_check() {
     "$JAVA" -Xms64m -Xmx64m -XX:+AlwaysPreTouch -Xcheck:jni \
         -cp "$HWID_JAR:$CHECK_JAR" -Djava.library.path="$LIBRARY_DIR" -Dhwid.key="$HWID_KEY" \
-        "$@"
+        ${HWID_RSS_GROWTH_LIMIT_KB:+"-Dhwid.rss.growth.limit.kb=$HWID_RSS_GROWTH_LIMIT_KB"} "$@"
 }

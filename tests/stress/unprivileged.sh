@@ -41,6 +41,12 @@ here=$(cd "$here" && pwd) LIBRARY_DIR=$(cd "$LIBRARY_DIR" && pwd)
 HWID_JAR=$(readlink -f "$HWID_JAR") CHECK_JAR=$(readlink -f "$CHECK_JAR")
 hwid_copy_for_others "$shared" "$here" "${here%/*}/lib" "$HWID_JAR" "$CHECK_JAR" "$LIBRARY_DIR"
 HWID_JAR=$shared$HWID_JAR CHECK_JAR=$shared$CHECK_JAR LIBRARY_DIR=$shared$LIBRARY_DIR here=$shared$here
+# A JVM that nobody cannot start (the emulated JDK's java, a script in the
+# build tree that runs the system's arm64 JVM) is copied too.
+if ! runuser -u nobody -- test -x "$JAVA"; then
+    hwid_copy_for_others "$shared" "$JAVA"
+    JAVA=$shared$JAVA
+fi
 export JAVA HWID_JAR CHECK_JAR LIBRARY_DIR HWID_KEY here expected
 as_nobody=$(runuser -u nobody -- bash -c '
     . "$here/../lib/require.sh"

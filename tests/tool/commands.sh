@@ -1,9 +1,12 @@
 #!/bin/bash
 # Exit statuses and messages of the hwid commands, as a table, plus input of
 # any size and content: one line on standard error, status 2, bounded time
-# and memory. Usage: commands.sh PATH-TO-hwid
+# and memory.
+# Usage: commands.sh PATH-TO-hwid [ADDRESS-SPACE-KIB]
+# The address-space bound is 256 MiB unless given (an emulator running hwid
+# needs its own room beside it).
 set -uo pipefail
-hwid=$1
+hwid=$1 address_space_kib=${2:-262144}
 here=$(cd "$(dirname "$0")" && pwd)
 vectors=$here/../vectors/records.tsv
 work=$(mktemp -d)
@@ -37,9 +40,9 @@ HOSTILE_QUOTED="\"$(repeat '\xFF' 64)\"... (131000 bytes)"
 stdin=/dev/null   # standard input of the next row
 
 # run ARGS...: runs hwid with $stdin, bounded in time (10 s) and address
-# space (256 MiB), leaving status, out and err.
+# space, leaving status, out and err.
 run() {
-    ( ulimit -v 262144; exec timeout 10 "$hwid" "$@" ) <"$stdin" >"$work/out" 2>"$work/err"
+    ( ulimit -v "$address_space_kib"; exec timeout 10 "$hwid" "$@" ) <"$stdin" >"$work/out" 2>"$work/err"
     status=$?
     stdin=/dev/null
 }

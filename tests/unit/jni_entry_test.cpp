@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <jni.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <new>
@@ -100,8 +101,30 @@ struct FakeJvm {
     FakeJvm& operator=(const FakeJvm&) = delete;
 };
 
+// Under qemu-user (HWID_EMULATOR set) a drive that answers HDIO_GET_IDENTITY
+// reaches the program with 4 of its 512 bytes, the serial left as whatever
+// the stack held, so two reads need not agree.
+bool EmulatedWithADriveNode()
+{
+    if (std::getenv("HWID_EMULATOR") == nullptr)
+        return false;
+    const std::string Nodes = hwid::LinuxDeviceList;
+    for (std::size_t Start = 0; Start < Nodes.size();) {
+        const std::size_t End = Nodes.find(';', Start);
+        const std::string Node = Nodes.substr(Start, End - Start);
+        struct stat Status;
+        if (stat(Node.c_str(), &Status) == 0 && S_ISBLK(Status.st_mode))
+            return true;
+        Start = End == std::string::npos ? Nodes.size() : End + 1;
+    }
+    return false;
+}
+
 TEST(JniEntry, ReturnsTheScrambledRecordAsHexBytes)
 {
+    if (EmulatedWithADriveNode())
+        GTEST_SKIP() << "a drive node is here and HWID_EMULATOR=" << std::getenv("HWID_EMULATOR")
+                     << " passes 4 of its identify record's 512 bytes; this case runs on a real kernel";
     FakeJvm Jvm;
     jbyteArray Result = Java_org_hwid_hid_HidUtil_getCryptedHid(&Jvm.Env, nullptr);
     ASSERT_NE(Result, nullptr);

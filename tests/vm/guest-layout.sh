@@ -1,6 +1,6 @@
 # The test VM's hardware as the guest sees it, and the identity record that
-# it makes: sourced by the guest scripts of both kernels (tests/vm/guest.sh
-# in bash, tests/vm/guest-i386.sh in busybox sh), so POSIX sh only.
+# it makes: sourced by the guest scripts of every kernel (tests/vm/guest.sh
+# in bash, tests/vm/guest-busybox.sh in busybox sh), so POSIX sh only.
 # tests/vm/run-vm.sh gives qemu the disks (of the sizes here) and the NICs
 # that this file expects.
 #

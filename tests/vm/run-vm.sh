@@ -1,51 +1,74 @@
 #!/bin/bash
-# Boots the test VM and runs one stage of tests/vm/guest.sh inside it, or,
-# for STAGE i386, the 32-bit guest of tests/vm/guest-i386.sh: Debian's 686
-# kernel under qemu-system-i386 on a Pentium II (i686 with cmov, no SSE at
-# all), with the same disks and NICs, running the i686 build.
+# Boots the test VM and runs one stage of tests/vm/guest.sh inside it, or
+# the guest of a foreign kernel, which runs one build:
+#   i386   tests/vm/guest-i386.sh: Debian's 686 kernel under qemu-system-i386
+#          on a Pentium II (i686 with cmov, no SSE at all), the i686 build
+#   arm64  tests/vm/guest-arm64.sh: Debian's arm64 kernel under
+#          qemu-system-aarch64 on its virt machine, the aarch64 build
 #
-#   tests/vm/run-vm.sh STAGE X86_64_BUILD_DIR I686_BUILD_DIR WORK_DIR
+#   tests/vm/run-vm.sh STAGE X86_64_BUILD_DIR OTHER_BUILD_DIR WORK_DIR
+#
+# OTHER_BUILD_DIR is the i686 build's (stages probes, jvm and i386) or the
+# aarch64 build's (stage arm64).
 #
 # The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
-# numbers on the PIIX IDE controller and an AHCI controller, a virtio-blk and
-# a virtio-scsi disk, and two NICs with chosen MACs that the kernel names
-# eth0 and eth1. Each disk has a size of its own, by which the guest finds
-# it. The host's root is shared read-only, so the guest runs the build trees
-# and JVMs of the host in place.
+# numbers (on the PIIX IDE controller and an AHCI controller of the pc
+# machine; on virt, which has no PIIX, all on the AHCI controller), a
+# virtio-blk and a virtio-scsi disk, and two NICs with chosen MACs that the
+# kernel names eth0 and eth1. Each disk has a size of its own, by which the
+# guest finds it. The host's root is shared read-only, so the guest runs the
+# build trees and JVMs of the host in place.
 #
 # WORK_DIR receives the disk images, console.log (the kernel's console) and
 # results.log (what the stage printed, then "hwid-vm-status: N").
 # Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
-# HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really works).
+# HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
+# works, for the x86 guests: the arm64 guest is always emulated).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/tests/lib/require.sh"
 
-[ $# -eq 4 ] || { echo "usage: $0 STAGE X86_64_BUILD_DIR I686_BUILD_DIR WORK_DIR" >&2; exit 2; }
+[ $# -eq 4 ] || { echo "usage: $0 STAGE X86_64_BUILD_DIR OTHER_BUILD_DIR WORK_DIR" >&2; exit 2; }
 stage=$1
 x86_64_build=$(cd "$2" && pwd)
-i686_build=$3
+other_build=$3
 work=$4
 
+# The machine of each stage: the ATA buses of the six ATA disks in the
+# order of the disk() lines below, the console, and the port that carries
+# the results (virt has a single serial port, so there a virtio console).
 # The i386 guest has one processor: with two, the i386 JVM under TCG now
 # and then dies in its own compiled code or hangs, with or without the
-# library and on any processor model; on one it does not (README, "The VM
-# tier").
-if [ "$stage" = i386 ]; then
-    qemu=qemu-system-i386 cpu=pentium2 smp=1 flavour=686
-else
-    qemu=qemu-system-x86_64 cpu=max smp=2 flavour=amd64
-fi
-hwid_require_command "$qemu" "package qemu-system-x86"
+# library and on any processor model; on one it does not (docs/testing.md,
+# "The VM tier"). The arm64 guest has one too: under single-threaded TCG a
+# second one only shares the same host thread. Its processor signs pointers
+# with qemu's own algorithm (pauth-impdef) instead of the architecture's
+# QARMA, which costs far more to emulate (the JVM's 16-thread check ran
+# four times as fast; docs/testing.md).
+pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
+case "$stage" in
+    probes|jvm)
+        qemu=qemu-system-x86_64 machine=pc cpu=max smp=2 flavour=amd64 other=i686
+        ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
+    i386)
+        qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686 other=i686
+        ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
+    arm64)
+        qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on smp=1 flavour=arm64 other=aarch64
+        ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
+        console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
+    *) echo "run-vm: unknown stage $stage (probes, jvm, i386 or arm64)" >&2; exit 2 ;;
+esac
+hwid_require_command "$qemu" "package $package"
 hwid_require_file /bin/busybox "package busybox-static"
-[ -f "$i686_build/tests/vm/guest-build.env" ] ||
-    hwid_unmet "needs the i686 build in $i686_build (cmake --preset i686 && cmake --build --preset i686)"
-i686_build=$(cd "$i686_build" && pwd)
+[ -f "$other_build/tests/vm/guest-build.env" ] ||
+    hwid_unmet "needs the $other build in $other_build (cmake --preset dev-$other && cmake --build --preset dev-$other)"
+other_build=$(cd "$other_build" && pwd)
 # The guest gets its command through the kernel command line, which splits
 # at blanks.
-case "$root$x86_64_build$i686_build$work" in
+case "$root$x86_64_build$other_build$work" in
     *[[:space:]\"\']*) hwid_unmet "the source and build paths must not contain blanks or quotes" ;;
 esac
 
@@ -57,20 +80,23 @@ image=$("$root/scripts/vm-image.sh" "$flavour") || hwid_unmet "cannot fetch the 
 kernel=$(sed -n 1p <<<"$image")
 initramfs=$(sed -n 2p <<<"$image")
 
-# Read by the guest's busybox sh (tests/vm/guest-init.sh).
+# Read by the guest's busybox sh (tests/vm/guest-init.sh). The guests of a
+# foreign kernel have busybox's applets only, besides the build's programs.
 if [ "$stage" = i386 ]; then
     # The guest's proof that its processor lacks SSE2 is this program's
     # death; here, where SSE2 exists, it must run to its end.
-    sse2_trap=$(sed -n 's/^sse2_trap=//p' "$i686_build/tests/vm/guest-build.env")
+    sse2_trap=$(sed -n 's/^sse2_trap=//p' "$other_build/tests/vm/guest-build.env")
     "$sse2_trap" || { echo "FAIL: $sse2_trap ended with status $? on the host, which has SSE2" >&2; exit 1; }
+fi
+if [ "$flavour" = amd64 ]; then
     cat > "$work/command" <<EOF
-PATH=/hwid-vm/bin
-export PATH
-exec sh $here/guest-i386.sh $i686_build
+exec /bin/bash $here/guest.sh $stage $x86_64_build $other_build
 EOF
 else
     cat > "$work/command" <<EOF
-exec /bin/bash $here/guest.sh $stage $x86_64_build $i686_build
+PATH=/hwid-vm/bin
+export PATH
+exec sh $here/guest-$stage.sh $other_build
 EOF
 fi
 
@@ -89,12 +115,13 @@ disk() {
     disk_args+=(-drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}")
 }
 # qemu writes a "," in an option value as ",,".
-disk full        ide-hd "bus=ide.0,unit=0,serial=HWID0123456789ABCDEF"
-disk short       ide-hd "bus=ide.0,unit=1,serial=SN42"
-disk leading     ide-hd "bus=ide.1,unit=0,serial=   LEAD"
-disk empty       ide-hd "bus=ide.1,unit=1,serial="
-disk long        ide-hd "bus=ahci.0,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-disk comma       ide-hd "bus=ahci.1,serial=A,,B"
+set -- $ata_buses
+disk full        ide-hd "$1,serial=HWID0123456789ABCDEF"
+disk short       ide-hd "$2,serial=SN42"
+disk leading     ide-hd "$3,serial=   LEAD"
+disk empty       ide-hd "$4,serial="
+disk long        ide-hd "$5,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+disk comma       ide-hd "$6,serial=A,,B"
 disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
 disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 
@@ -103,21 +130,50 @@ disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
 # (1 boot of 6 run side by side; single-threaded, 8 of 8 passed, about a
 # third slower).
 accel=${HWID_VM_ACCEL:-tcg,thread=single}
+[ "$stage" = arm64 ] && accel=tcg,thread=single
 status=0
+if [ "$results" = hvc0 ]; then
+    results_port=(-device virtio-serial-pci -chardev "file,id=results,path=$work/results.log"
+                  -device virtconsole,chardev=results)
+else
+    results_port=(-serial "file:$work/results.log")
+fi
 timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
-    -nodefaults -no-user-config -machine pc -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
+    -nodefaults -no-user-config -machine "$machine" -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
-    -append "console=ttyS0 net.ifnames=0 panic=-1 hwid_command=$work/command" \
-    -serial "file:$work/console.log" -serial "file:$work/results.log" \
+    -append "console=$console net.ifnames=0 panic=-1 hwid_command=$work/command hwid_results=/dev/$results" \
+    -serial "file:$work/console.log" "${results_port[@]}" \
     -fsdev local,id=hostroot,path=/,readonly=on,security_model=none,multidevs=remap \
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
     -device ich9-ahci,id=ahci \
     -device virtio-scsi-pci,id=scsi \
     "${disk_args[@]}" \
     -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
-    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
-    || status=$?
+    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 &
+qemu_pid=$!
+
+# The verdict is the results' last line. A guest that has written it but
+# then hangs on its way to power off (the arm64 guest did once in about ten
+# boots) is ended here, 30 s later, and its verdict stands.
+ended_after_result=
+while kill -0 "$qemu_pid" 2>/dev/null; do
+    if grep -q '^hwid-vm-status: ' "$work/results.log" 2>/dev/null; then
+        for _ in $(seq 30); do
+            kill -0 "$qemu_pid" 2>/dev/null || break
+            sleep 1
+        done
+        if kill -0 "$qemu_pid" 2>/dev/null; then
+            echo "run-vm: the guest did not power off within 30 s of its result; ending qemu" >&2
+            kill "$qemu_pid"
+            ended_after_result=yes
+        fi
+        break
+    fi
+    sleep 1
+done
+wait "$qemu_pid" || status=$?
+[ -n "$ended_after_result" ] && status=0
 
 touch "$work/results.log"
 cat "$work/results.log"

@@ -47,7 +47,7 @@ final class LibraryLoader {
     /** Folder in the jar that holds one subfolder per platform, such as {@code linux-x86}. */
     private static final String RESOURCE_FOLDER = "/org/hwid/hid/native/";
 
-    private static final String[] SUPPORTED_PLATFORMS = {"linux-x86", "linux-x86_64"};
+    private static final String[] SUPPORTED_PLATFORMS = {"linux-x86", "linux-x86_64", "linux-aarch64"};
 
     private static final String JAR = "the library inside the jar";
 
@@ -213,8 +213,9 @@ final class LibraryLoader {
     }
 
     /**
-     * The jar's folder for this JVM, {@code linux-x86} or {@code linux-x86_64}; null, with the
-     * reason recorded, when the jar holds nothing for this JVM.
+     * The jar's folder for this JVM, {@code linux-x86}, {@code linux-x86_64} or
+     * {@code linux-aarch64}; null, with the reason recorded, when the jar holds nothing for
+     * this JVM.
      */
     private String platform() {
         String osName = System.getProperty("os.name");
@@ -241,6 +242,11 @@ final class LibraryLoader {
             case "amd64":
             case "x86_64":
                 platform = "linux-x86_64";
+                bits = "64";
+                break;
+            case "aarch64":
+            case "arm64":
+                platform = "linux-aarch64";
                 bits = "64";
                 break;
             default:
@@ -407,7 +413,7 @@ final class LibraryLoader {
         if (message.contains("wrong ELF class")) {
             return " [hint: the library was built for another word size than this "
                     + System.getProperty("sun.arch.data.model") + "-bit JVM; a 32-bit JVM needs the i686 build,"
-                    + " a 64-bit JVM the x86_64 build]";
+                    + " a 64-bit JVM the x86_64 or aarch64 build]";
         }
         if (message.contains("`GLIBC_") && message.contains("not found")) {
             return " [hint: this system's GNU C library (glibc) is older than the library needs]";
