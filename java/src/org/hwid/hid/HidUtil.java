@@ -12,7 +12,8 @@ package org.hwid.hid;
  * <li>the file named by the system property {@code org.hwid.hid.library.path};
  * <li>{@code libhwid.so} on {@code java.library.path};
  * <li>the copy for this JVM inside the jar
- *     ({@code org/hwid/hid/native/linux-x86/} or {@code .../linux-x86_64/}),
+ *     ({@code org/hwid/hid/native/linux-x86/}, {@code .../linux-x86_64/} or
+ *     {@code .../linux-aarch64/}),
  *     written to a new private directory under the system property
  *     {@code org.hwid.hid.tmpdir} (default {@code java.io.tmpdir}), loaded,
  *     and deleted.
