@@ -46,7 +46,9 @@ work=$4
 # second one only shares the same host thread. Its processor signs pointers
 # with qemu's own algorithm (pauth-impdef) instead of the architecture's
 # QARMA, which costs far more to emulate (the JVM's 16-thread check ran
-# four times as fast; docs/testing.md).
+# four times as fast; docs/testing.md), and has no SVE: with SVE, which the
+# JVM then uses, the arm64 JVM under this TCG now and then died in its own
+# code (SIGSEGV in libjvm) or hung; without, it has not (docs/testing.md).
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
 case "$stage" in
     probes|jvm)
@@ -56,7 +58,7 @@ case "$stage" in
         qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686 other=i686
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
     arm64)
-        qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on smp=1 flavour=arm64 other=aarch64
+        qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64 other=aarch64
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
     *) echo "run-vm: unknown stage $stage (probes, jvm, i386 or arm64)" >&2; exit 2 ;;
