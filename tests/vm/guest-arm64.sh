@@ -14,11 +14,7 @@ set -eu
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 . "$build/tests/vm/guest-build.env"
-
-fail() {
-    echo "guest: $*"
-    exit 1
-}
+. "$source_dir/tests/vm/guest-busybox.sh"
 
 machine=$(uname -m)
 [ "$machine" = aarch64 ] || fail "uname -m is $machine, not aarch64"
@@ -29,5 +25,4 @@ elf_machine=$(od -An -j 18 -N 2 -tu2 "$library_dir/libhwid.so" | tr -d ' ')
 [ "$elf_machine" = 183 ] || fail "$library_dir/libhwid.so has ELF machine $elf_machine, not EM_AARCH64 (183)"
 echo "guest: $library_dir/libhwid.so is an aarch64 object"
 
-. "$source_dir/tests/vm/guest-busybox.sh"
 hwid_vm_check_build "$build"

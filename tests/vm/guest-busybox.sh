@@ -1,6 +1,8 @@
 # The checks of one build in a guest of a foreign kernel, whose script is
 # busybox sh (tests/vm/guest-i386.sh, tests/vm/guest-arm64.sh): sourced
-# once that script has proven its guest's own conditions, so POSIX sh only.
+# before that script proves its guest's own conditions, so POSIX sh only.
+#
+# fail MESSAGE: a setting-up step failed; the guest's verdict is 1.
 #
 # hwid_vm_check_build BUILD_DIR: lays out the disks and interfaces
 # (tests/vm/guest-layout.sh), then runs the build's drive test and unit
@@ -8,6 +10,11 @@
 # java.library.path and from the build's single-arch jar alone, as root and
 # as nobody. Setting up stops at the first failure; run() records a failing
 # test and goes on with the next. Returns 0 when every test passed.
+fail() {
+    echo "guest: $*"
+    exit 1
+}
+
 hwid_vm_check_build() {
     local build=$1 source_dir status for_others copied_classpath no_library
     local record_hex unprivileged_hex check mode

@@ -14,11 +14,7 @@ set -eu
 build=$1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 . "$build/tests/vm/guest-build.env"
-
-fail() {
-    echo "guest: $*"
-    exit 1
-}
+. "$source_dir/tests/vm/guest-busybox.sh"
 
 machine=$(uname -m)
 case "$machine" in
@@ -37,5 +33,4 @@ trap_status=0
 [ "$trap_status" -eq 132 ] || fail "$sse2_trap ended with status $trap_status, not of SIGILL (132)"
 echo "guest: an SSE2 instruction dies of SIGILL"
 
-. "$source_dir/tests/vm/guest-busybox.sh"
 hwid_vm_check_build "$build"
