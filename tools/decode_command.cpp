@@ -43,10 +43,14 @@ int RunDecode(const std::vector<std::string>& Args)
     if (!Error.empty())
         return ReportBadInput("decode", Error);
 
-    if (Line.Flags.count("--json") != 0)
-        std::cout << '{' << RecordJsonMembers(Record) << "}\n";
-    else
+    if (Line.Flags.count("--json") != 0) {
+        JsonWriter Json;
+        Json.BeginObject();
+        WriteRecordMembers(Json, Record);
+        std::cout << Json.EndObject().Text() << '\n';
+    } else {
         PrintRecordText(std::cout, Record);
+    }
     return ExitSuccess;
 }
 

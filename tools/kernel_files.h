@@ -9,6 +9,12 @@
 
 namespace hwid {
 
+// One thing read, as "Key: Value" (e.g. "addr_assign_type", "3 (set)").
+struct Fact {
+    std::string Key;
+    std::string Value;
+};
+
 // Path (absolute, as on the machine) under Root.
 std::string UnderRoot(const std::string& Root, const std::string& Path);
 

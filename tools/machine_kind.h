@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "part_lifetime.h"
+#include "kernel_files.h"
 
 namespace hwid {
 

@@ -1,34 +1,9 @@
 // Text and JSON forms of byte strings and records for the hwid tool.
 #include "output.h"
 
-#include "hex_codec.h"
+#include "byte_escape.h"
 
 namespace hwid {
-
-namespace {
-
-// Bytes in double quotes, with '"' and '\\' escaped by a backslash and
-// every byte outside printable ASCII as ByteEscape and two hex digits.
-std::string QuotedWith(const std::string& Bytes, const char* ByteEscape)
-{
-    std::string Result("\"");
-    for (char c : Bytes) {
-        const unsigned char Byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            Result.push_back('\\');
-            Result.push_back(c);
-        } else if (Byte < 0x20 || Byte >= 0x7F) {
-            Result.append(ByteEscape);
-            Result.append(hex::DigitPairs + 2 * Byte, 2);
-        } else {
-            Result.push_back(c);
-        }
-    }
-    Result.push_back('"');
-    return Result;
-}
-
-}
 
 std::string Quote(const std::string& Bytes)
 {
@@ -43,20 +18,16 @@ std::string QuoteInput(const std::string& Bytes)
         + " bytes)";
 }
 
-std::string JsonString(const std::string& Bytes)
+std::string QuoteWhenNeeded(const std::string& Value)
 {
-    return QuotedWith(Bytes, "\\u00");
+    const std::string Quoted = Quote(Value);
+    return Quoted.size() == Value.size() + 2 ? Value : Quoted;
 }
 
-std::string JsonStringArray(const std::vector<std::string>& Items)
+std::string EscapeUnprintable(const std::string& Text)
 {
-    std::string Result("[");
-    for (std::vector<std::string>::size_type i = 0; i < Items.size(); ++i) {
-        if (i != 0)
-            Result.push_back(',');
-        Result.append(JsonString(Items[i]));
-    }
-    Result.push_back(']');
+    std::string Result;
+    AppendEscaped(Result, Text, "\\x", false);
     return Result;
 }
 
@@ -71,12 +42,12 @@ void PrintRecordText(std::ostream& Out, const IdentityRecord& Record)
         Out << "  " << Quote(Serial) << " (" << Serial.size() << " bytes)\n";
 }
 
-std::string RecordJsonMembers(const IdentityRecord& Record)
+void WriteRecordMembers(JsonWriter& Json, const IdentityRecord& Record)
 {
-    return "\"length\":" + std::to_string(Record.Plain.size())
-        + ",\"record\":" + JsonString(Record.Plain)
-        + ",\"macs\":" + JsonStringArray(Record.Macs)
-        + ",\"serials\":" + JsonStringArray(Record.Serials);
+    Json.Key("length").Number(Record.Plain.size())
+        .Key("record").String(Record.Plain)
+        .Key("macs").StringArray(Record.Macs)
+        .Key("serials").StringArray(Record.Serials);
 }
 
 }

@@ -1,12 +1,13 @@
 // How the hwid tool shows byte strings and records: quoted text with
-// escapes, so that spaces and odd bytes in serials stay visible, and JSON.
+// escapes, so that spaces and odd bytes in serials stay visible and no
+// value can send control sequences to the terminal, and records as JSON.
 #ifndef HWID_TOOLS_OUTPUT_H
 #define HWID_TOOLS_OUTPUT_H
 
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "json_writer.h"
 #include "record_parser.h"
 
 namespace hwid {
@@ -22,17 +23,21 @@ const std::string::size_type MaxQuotedInputBytes = 64;
 // bytes followed by "... (N bytes)", for echoing input on an error line.
 std::string QuoteInput(const std::string& Bytes);
 
-// A JSON string; each byte stands for the code point of the same value
-// (ISO 8859-1), as Java reads the serials.
-std::string JsonString(const std::string& Bytes);
-std::string JsonStringArray(const std::vector<std::string>& Items);
+// A value as read, or Quote(Value) where it holds a quote, a backslash or
+// bytes that would not show: for names and values read from the system.
+std::string QuoteWhenNeeded(const std::string& Value);
+
+// Text with a backslash before each backslash and every byte outside
+// printable ASCII as \xNN, quotes left as they are: for sentences that hold
+// what the system reported, such as a reason or a verdict.
+std::string EscapeUnprintable(const std::string& Text);
 
 // The record and its parts, one part a line.
 void PrintRecordText(std::ostream& Out, const IdentityRecord& Record);
 
-// "length", "record", "macs" and "serials" members of a JSON object,
-// without the braces.
-std::string RecordJsonMembers(const IdentityRecord& Record);
+// The "length", "record", "macs" and "serials" members of the JSON object
+// being written.
+void WriteRecordMembers(JsonWriter& Json, const IdentityRecord& Record);
 
 }
 

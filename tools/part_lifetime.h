@@ -9,13 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace hwid {
+#include "kernel_files.h"
 
-// One thing read, as "Key: Value" (e.g. "addr_assign_type", "3 (set)").
-struct Fact {
-    std::string Key;
-    std::string Value;
-};
+namespace hwid {
 
 struct PartLifetime {
     std::string Name;       // interface name or device node path

@@ -34,28 +34,29 @@ int RunShow(const std::vector<std::string>& Args)
         return Status;
     if (!Line.Operands.empty())
         return ReportBadInput("show", "takes no operands (see 'hwid show --help')");
-    const bool Json = Line.Flags.count("--json") != 0;
+    const bool AsJson = Line.Flags.count("--json") != 0;
     const bool Plain = Line.Flags.count("--record") != 0;
-    if (Json && Plain)
+    if (AsJson && Plain)
         return ReportBadInput("show", "--record and --json exclude each other");
 
     const Kestrin::AnsiString Record = BuildIdentityRecord();
     const Kestrin::AnsiString Identity = EncodeToHex(EncodeKey(Record, HWID_SCRAMBLE_KEY));
-    if (!Json && !Plain) {
+    if (!AsJson && !Plain) {
         std::cout << Identity << '\n';
         return ExitSuccess;
     }
 
     IdentityRecord Parts;
     const std::string PartsError = ParseRecord(Record, Parts);
-    if (Json) {
-        std::cout << "{\"identity\":" << JsonString(Identity) << ',';
+    if (AsJson) {
+        JsonWriter Json;
+        Json.BeginObject().Key("identity").String(Identity);
         if (PartsError.empty())
-            std::cout << RecordJsonMembers(Parts);
+            WriteRecordMembers(Json, Parts);
         else
-            std::cout << "\"length\":" << Record.size() << ",\"record\":" << JsonString(Record)
-                      << ",\"error\":" << JsonString(PartsError);
-        std::cout << "}\n";
+            Json.Key("length").Number(Record.size()).Key("record").String(Record)
+                .Key("error").String(PartsError);
+        std::cout << Json.EndObject().Text() << '\n';
     } else if (PartsError.empty()) {
         PrintRecordText(std::cout, Parts);
     } else {

@@ -1,0 +1,82 @@
+// `hwid probe`'s report as one JSON object, member by member in the order
+// of the text form.
+#include "json_writer.h"
+#include "probe_printers.h"
+
+namespace hwid {
+
+namespace {
+
+// ValueName is the member that holds an answer's value: "mac" or "serial".
+void WriteAnswers(JsonWriter& Json, const std::vector<ProbeAnswer>& Answers, const char* ValueName)
+{
+    Json.BeginArray();
+    for (const ProbeAnswer& Answer : Answers) {
+        Json.BeginObject().Key("name").String(Answer.Name).Key("answers").Bool(Answer.Answers);
+        if (Answer.Answers)
+            Json.Key(ValueName).String(Answer.Value);
+        if (!Answer.Reason.empty())
+            Json.Key(Answer.Answers ? "remark" : "reason").String(Answer.Reason);
+        Json.EndObject();
+    }
+    Json.EndArray();
+}
+
+void WriteFacts(JsonWriter& Json, const std::vector<Fact>& Facts)
+{
+    Json.BeginArray();
+    for (const Fact& Item : Facts)
+        Json.BeginObject().Key("name").String(Item.Key).Key("value").String(Item.Value).EndObject();
+    Json.EndArray();
+}
+
+void WriteFinding(JsonWriter& Json, const MachineFinding& Finding)
+{
+    Json.BeginObject().Key("found").Bool(Finding.Found).Key("verdict").String(Finding.Verdict)
+        .Key("facts");
+    WriteFacts(Json, Finding.Facts);
+    Json.EndObject();
+}
+
+}
+
+void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
+{
+    JsonWriter Json;
+    Json.BeginObject().Key("interfaces");
+    WriteAnswers(Json, Report.Interfaces, "mac");
+    Json.Key("nodes");
+    WriteAnswers(Json, Report.Nodes, "serial");
+    Json.Key("other_interfaces").BeginArray();
+    for (const OtherInterface& Other : Report.OtherInterfaces) {
+        Json.BeginObject().Key("name").String(Other.Name).Key("mac");
+        if (Other.Mac.empty())
+            Json.Null();
+        else
+            Json.String(Other.Mac);
+        Json.EndObject();
+    }
+    Json.EndArray().Key("other_disks").BeginArray();
+    for (const OtherDisk& Disk : Report.OtherDisks)
+        Json.BeginObject().Key("name").String(Disk.Name).Key("node").String(Disk.Node)
+            .Key("node_exists").Bool(Disk.NodeExists).EndObject();
+    Json.EndArray().Key("lifetimes").BeginArray();
+    for (const PartLifetime& Part : Report.Lifetimes) {
+        Json.BeginObject().Key("name").String(Part.Name).Key("lasts").Bool(Part.Lasts)
+            .Key("verdict").String(Part.Verdict).Key("facts");
+        WriteFacts(Json, Part.Facts);
+        Json.EndObject();
+    }
+    Json.EndArray().Key("machine").BeginObject().Key("container");
+    WriteFinding(Json, Report.Container);
+    Json.Key("virtual_machine");
+    WriteFinding(Json, Report.VirtualMachine);
+    Json.EndObject().Key("summary").BeginObject()
+        .Key("lasting").Number(Report.Lasting)
+        .Key("answering").Number(Report.Lifetimes.size())
+        .Key("text").String(Report.Summary)
+        .EndObject().EndObject();
+    Out << Json.Text() << '\n';
+}
+
+}

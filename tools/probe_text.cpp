@@ -1,0 +1,68 @@
+// `hwid probe`'s report as text: one section for each part of the report,
+// columns aligned, and what sysfs showed on a line under each verdict.
+#include <iomanip>
+
+#include "output.h"
+#include "probe_printers.h"
+
+namespace hwid {
+
+namespace {
+
+void PrintAnswers(std::ostream& Out, const std::vector<ProbeAnswer>& Answers, bool Serials)
+{
+    for (const ProbeAnswer& Answer : Answers) {
+        Out << "  " << std::left << std::setw(10) << Answer.Name;
+        if (Answer.Answers) {
+            Out << "answers  " << (Serials ? Quote(Answer.Value) : Answer.Value);
+            if (!Answer.Reason.empty())
+                Out << " (" << Answer.Reason << ')';
+        } else {
+            Out << "silent   " << Answer.Reason;
+        }
+        Out << '\n';
+    }
+}
+
+void PrintFacts(std::ostream& Out, const std::vector<Fact>& Facts, int Indent)
+{
+    if (Facts.empty())
+        return;
+    Out << std::string(Indent, ' ');
+    for (std::vector<Fact>::size_type i = 0; i < Facts.size(); ++i)
+        Out << (i == 0 ? "" : "; ") << Facts[i].Key << ": " << QuoteWhenNeeded(Facts[i].Value);
+    Out << '\n';
+}
+
+}
+
+void PrintProbeText(std::ostream& Out, const ProbeReport& Report)
+{
+    Out << "Interfaces the identity reads:\n";
+    PrintAnswers(Out, Report.Interfaces, false);
+    Out << "Drive nodes the identity reads:\n";
+    PrintAnswers(Out, Report.Nodes, true);
+    Out << "Not considered by the identity:\n";
+    for (const OtherInterface& Other : Report.OtherInterfaces)
+        Out << "  interface " << std::left << std::setw(16) << Other.Name
+            << (Other.Mac.empty() ? "(no hardware address)" : Other.Mac) << '\n';
+    for (const OtherDisk& Disk : Report.OtherDisks)
+        Out << "  disk " << Disk.Node << (Disk.NodeExists ? "" : " (no device node)") << '\n';
+    if (Report.OtherInterfaces.empty() && Report.OtherDisks.empty())
+        Out << "  nothing\n";
+    Out << "How long the answers are likely to last:\n";
+    for (const PartLifetime& Part : Report.Lifetimes) {
+        Out << "  " << std::left << std::setw(10) << Part.Name << Part.Verdict << '\n';
+        PrintFacts(Out, Part.Facts, 12);
+    }
+    if (Report.Lifetimes.empty())
+        Out << "  nothing answers\n";
+    Out << "This machine:\n";
+    Out << "  container        " << Report.Container.Verdict << '\n';
+    PrintFacts(Out, Report.Container.Facts, 19);
+    Out << "  virtual machine  " << Report.VirtualMachine.Verdict << '\n';
+    PrintFacts(Out, Report.VirtualMachine.Facts, 19);
+    Out << Report.Summary << '\n';
+}
+
+}
