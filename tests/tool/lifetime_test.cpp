@@ -1,8 +1,8 @@
-// What `hwid probe` makes of sysfs and procfs (hwid_lifetime), on small
-// trees in the kernel's layout: the interfaces, disks, firmware names and
-// container marks that a test machine cannot be made to have. The
-// namespace fixture (probe.sh) and the VM tier check the same readers on
-// real kernel objects.
+// What `hwid probe` makes of sysfs and procfs (hwid_lifetime and
+// hwid_machine_kind), on small trees in the kernel's layout: the
+// interfaces, disks, firmware names and container marks that a test machine
+// cannot be made to have. The namespace fixture (probe.sh) and the VM tier
+// check the same readers on real kernel objects.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
