@@ -18,6 +18,56 @@ std::string UnderRoot(const std::string& Root, const std::string& Path)
     return Root.substr(0, End) + Path;
 }
 
+bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error)
+{
+    // The kernel's own bound on links followed in one lookup.
+    const int MaxLinks = 40;
+    int LinksFollowed = 0;
+    std::string Done;         // resolved so far, as on the machine; "" is "/"
+    std::string Left = Path;  // still to walk
+    while (!Left.empty()) {
+        const std::string::size_type Slash = Left.find('/');
+        const std::string Component = Left.substr(0, Slash);
+        Left = Slash == std::string::npos ? "" : Left.substr(Slash + 1);
+        if (Component.empty() || Component == ".")
+            continue;
+        if (Component == "..") {
+            Done.erase(Done.empty() ? 0 : Done.find_last_of('/'));
+            continue;
+        }
+        const std::string Next = Done + "/" + Component;
+        struct stat Status;
+        if (lstat(UnderRoot(Root, Next).c_str(), &Status) != 0) {
+            Error = errno;
+            return false;
+        }
+        if (!S_ISLNK(Status.st_mode)) {
+            if (!Left.empty() && !S_ISDIR(Status.st_mode)) {
+                Error = ENOTDIR;
+                return false;
+            }
+            Done = Next;
+            continue;
+        }
+        if (++LinksFollowed > MaxLinks) {
+            Error = ELOOP;
+            return false;
+        }
+        char Target[4096];
+        const ssize_t Length = readlink(UnderRoot(Root, Next).c_str(), Target, sizeof Target);
+        if (Length < 0 || static_cast<size_t>(Length) == sizeof Target) {
+            Error = Length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        const std::string Link(Target, Length);
+        if (!Link.empty() && Link[0] == '/')
+            Done.clear();
+        Left = Left.empty() ? Link : Link + "/" + Left;
+    }
+    Resolved = Done.empty() ? "/" : Done;
+    return true;
+}
+
 bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error)
 {
     const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -50,10 +100,39 @@ bool ReadKernelValue(const std::string& Path, std::string& Value, int& Error)
     return true;
 }
 
+bool ReadKernelFileUnder(const std::string& Root, const std::string& Path, std::string& Text, int& Error)
+{
+    std::string Resolved;
+    return ResolveUnderRoot(Root, Path, Resolved, Error) && ReadKernelFile(UnderRoot(Root, Resolved), Text, Error);
+}
+
+bool ReadKernelValueUnder(const std::string& Root, const std::string& Path, std::string& Value, int& Error)
+{
+    std::string Resolved;
+    return ResolveUnderRoot(Root, Path, Resolved, Error) && ReadKernelValue(UnderRoot(Root, Resolved), Value, Error);
+}
+
 bool PathExists(const std::string& Path)
 {
     struct stat Status;
     return lstat(Path.c_str(), &Status) == 0;
+}
+
+bool PathExistsUnder(const std::string& Root, const std::string& Path)
+{
+    std::string Resolved;
+    int Error;
+    return ResolveUnderRoot(Root, Path, Resolved, Error);
+}
+
+std::string LinkTargetNameUnder(const std::string& Root, const std::string& Path)
+{
+    const std::string::size_type Slash = Path.find_last_of('/');
+    std::string Directory;
+    int Error;
+    if (Slash == std::string::npos || !ResolveUnderRoot(Root, Path.substr(0, Slash), Directory, Error))
+        return "";
+    return LinkTargetName(UnderRoot(Root, (Directory == "/" ? "" : Directory) + Path.substr(Slash)));
 }
 
 std::string LinkTargetName(const std::string& Path)

@@ -18,6 +18,12 @@ struct Fact {
 // Path (absolute, as on the machine) under Root.
 std::string UnderRoot(const std::string& Root, const std::string& Path);
 
+// Path with every symbolic link followed as if Root were "/": an absolute
+// target starts again at Root and ".." stops there, so what is read through
+// the result lies inside Root. Into Resolved, as on the machine (starting
+// with "/"); on failure false, with errno in Error.
+bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error);
+
 // The whole file into Text; on failure false, with errno in Error.
 bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error);
 
@@ -25,10 +31,18 @@ bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error);
 // model strings with spaces).
 bool ReadKernelValue(const std::string& Path, std::string& Value, int& Error);
 
+// The same for Path as on the machine, resolved inside Root first.
+bool ReadKernelFileUnder(const std::string& Root, const std::string& Path, std::string& Text, int& Error);
+bool ReadKernelValueUnder(const std::string& Root, const std::string& Path, std::string& Value, int& Error);
+
 bool PathExists(const std::string& Path);
+bool PathExistsUnder(const std::string& Root, const std::string& Path);
 
 // The last component of a symbolic link's target, or "" if Path is none.
 std::string LinkTargetName(const std::string& Path);
+// The same for the link Path as on the machine, whose directory is resolved
+// inside Root first.
+std::string LinkTargetNameUnder(const std::string& Root, const std::string& Path);
 
 // "unreadable (" + strerror(Error) + ")", the value shown for a file that
 // could not be read.

@@ -98,17 +98,17 @@ MachineFinding FindContainer(const std::string& Root)
 {
     MachineFinding Finding;
     std::vector<std::string> Runtimes;
-    if (PathExists(UnderRoot(Root, "/.dockerenv"))) {
+    if (PathExistsUnder(Root, "/.dockerenv")) {
         Finding.Facts.push_back({ "/.dockerenv", "present" });
         Add(Runtimes, "Docker");
     }
-    if (PathExists(UnderRoot(Root, "/run/.containerenv"))) {
+    if (PathExistsUnder(Root, "/run/.containerenv")) {
         Finding.Facts.push_back({ "/run/.containerenv", "present" });
         Add(Runtimes, "Podman");
     }
     std::string Text;
     int Error;
-    if (ReadKernelFile(UnderRoot(Root, "/proc/1/environ"), Text, Error)) {
+    if (ReadKernelFileUnder(Root, "/proc/1/environ", Text, Error)) {
         for (const std::string& Variable : Split(Text, '\0'))
             if (Variable.compare(0, 10, "container=") == 0 && Variable.size() > 10) {
                 Finding.Facts.push_back({ "/proc/1/environ", Variable });
@@ -117,7 +117,7 @@ MachineFinding FindContainer(const std::string& Root)
     } else {
         Finding.Facts.push_back({ "/proc/1/environ", Unreadable(Error) });
     }
-    if (ReadKernelFile(UnderRoot(Root, "/proc/1/cgroup"), Text, Error)) {
+    if (ReadKernelFileUnder(Root, "/proc/1/cgroup", Text, Error)) {
         // hierarchy-ID:controllers:path
         for (const std::string& Line : Split(Text, '\n')) {
             const std::string::size_type PathStart = Line.find(':', Line.find(':') + 1);
@@ -146,7 +146,7 @@ MachineFinding FindVirtualMachine(const std::string& Root)
         std::string Value;
         int Error;
         const std::string Path = "/sys/class/dmi/id/" + std::string(File);
-        if (!ReadKernelValue(UnderRoot(Root, Path), Value, Error)) {
+        if (!ReadKernelValueUnder(Root, Path, Value, Error)) {
             if (Error != ENOENT)
                 Finding.Facts.push_back({ Path, Unreadable(Error) });
             continue;
@@ -158,7 +158,7 @@ MachineFinding FindVirtualMachine(const std::string& Root)
     }
     std::string CpuInfo;
     int Error;
-    if (ReadKernelFile(UnderRoot(Root, "/proc/cpuinfo"), CpuInfo, Error)) {
+    if (ReadKernelFileUnder(Root, "/proc/cpuinfo", CpuInfo, Error)) {
         for (const std::string& Line : Split(CpuInfo, '\n'))
             if (Line.compare(0, 5, "flags") == 0 && (Line + " ").find(" hypervisor ") != std::string::npos) {
                 Finding.Facts.push_back({ "/proc/cpuinfo", "hypervisor flag" });

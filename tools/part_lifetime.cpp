@@ -4,8 +4,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,29 +75,29 @@ std::string UeventDevType(const std::string& Uevent)
     return "";
 }
 
-// What kind of device the interface in Dir is; Physical when hardware (a
+// What kind of device the interface in Dir (as on the machine) is; Physical when hardware (a
 // bus device with its driver) is behind it.
-std::string InterfaceDevice(const std::string& Dir, bool& Physical)
+std::string InterfaceDevice(const std::string& Root, const std::string& Dir, bool& Physical)
 {
     Physical = false;
     std::string Value;
     int Error;
-    if (PathExists(Dir + "/device")) {
+    if (PathExistsUnder(Root, Dir + "/device")) {
         Physical = true;
-        const std::string Driver = LinkTargetName(Dir + "/device/driver");
+        const std::string Driver = LinkTargetNameUnder(Root, Dir + "/device/driver");
         return Driver.empty() ? "physical, no driver bound" : "physical, driver " + Driver;
     }
-    if (ReadKernelValue(Dir + "/tun_flags", Value, Error)) {
+    if (ReadKernelValueUnder(Root, Dir + "/tun_flags", Value, Error)) {
         // IFF_TUN 0x0001, IFF_TAP 0x0002 (linux/if_tun.h).
         const unsigned long Flags = strtoul(Value.c_str(), nullptr, 0);
         return (Flags & 0x2) != 0 ? "virtual: tap" : "virtual: tun";
     }
-    if (PathExists(Dir + "/bridge"))
+    if (PathExistsUnder(Root, Dir + "/bridge"))
         return "virtual: bridge";
-    if (PathExists(Dir + "/bonding"))
+    if (PathExistsUnder(Root, Dir + "/bonding"))
         return "virtual: bond";
     std::string Uevent;
-    if (ReadKernelFile(Dir + "/uevent", Uevent, Error)) {
+    if (ReadKernelFileUnder(Root, Dir + "/uevent", Uevent, Error)) {
         const std::string DevType = UeventDevType(Uevent);
         if (!DevType.empty())
             return "virtual: " + DevType;
@@ -107,8 +105,8 @@ std::string InterfaceDevice(const std::string& Dir, bool& Physical)
     // A veth reports its peer's index as iflink; macvlan and ipvlan report
     // the device they sit on, which sysfs also links as lower_NAME.
     std::string IfIndex, IfLink;
-    if (ReadKernelValue(Dir + "/ifindex", IfIndex, Error)
-        && ReadKernelValue(Dir + "/iflink", IfLink, Error) && IfIndex != IfLink)
+    if (ReadKernelValueUnder(Root, Dir + "/ifindex", IfIndex, Error)
+        && ReadKernelValueUnder(Root, Dir + "/iflink", IfLink, Error) && IfIndex != IfLink)
         return "virtual: veth, macvlan or the like (linked to interface " + IfLink + ")";
     return "virtual, no device behind it (dummy or the like)";
 }
@@ -198,10 +196,10 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
 {
     PartLifetime Part;
     Part.Name = Name;
-    const std::string Dir = UnderRoot(Root, "/sys/class/net/" + Name);
+    const std::string Dir = "/sys/class/net/" + Name;
     std::string Value;
     int Error;
-    if (!ReadKernelValue(Dir + "/ifindex", Value, Error)) {
+    if (!ReadKernelValueUnder(Root, Dir + "/ifindex", Value, Error)) {
         Part.Facts.push_back({ "sysfs", "/sys/class/net/" + Name + " " + Unreadable(Error) });
         Part.Verdict = "not known: sysfs does not show this interface (mounted in another network namespace?)";
         return Part;
@@ -210,7 +208,7 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
     // Sysfs shows no address at all where the link layer has none (tun),
     // and the request then answers with zeros.
     std::string Address;
-    if (!ReadKernelValue(Dir + "/address", Address, Error))
+    if (!ReadKernelValueUnder(Root, Dir + "/address", Address, Error))
         Address.clear();
     const bool SameAddress = Address.empty() ? AllZeros : strcasecmp(Address.c_str(), Mac.c_str()) == 0;
     if (Value != std::to_string(IfIndex) || !SameAddress) {
@@ -220,8 +218,8 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
         return Part;
     }
     bool Physical;
-    const std::string Device = InterfaceDevice(Dir, Physical);
-    const bool AssignmentKnown = ReadKernelValue(Dir + "/addr_assign_type", Value, Error);
+    const std::string Device = InterfaceDevice(Root, Dir, Physical);
+    const bool AssignmentKnown = ReadKernelValueUnder(Root, Dir + "/addr_assign_type", Value, Error);
     int Assignment = -1;
     if (AssignmentKnown) {
         Assignment = atoi(Value.c_str());
@@ -230,7 +228,7 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
         Part.Facts.push_back({ "addr_assign_type", Unreadable(Error) });
     }
     Part.Facts.push_back({ "device", Device });
-    if (ReadKernelValue(Dir + "/type", Value, Error))
+    if (ReadKernelValueUnder(Root, Dir + "/type", Value, Error))
         Part.Facts.push_back({ "type", LinkTypeName(Value) });
     if (AssignmentKnown || AllZeros)
         Part.Verdict = AddressVerdict(Assignment, Physical, AllZeros, Part.Lasts);
@@ -245,26 +243,23 @@ PartLifetime DriveLifetime(const std::string& Root, const std::string& Name,
     PartLifetime Part;
     Part.Name = Name;
     const std::string Number = std::to_string(Major) + ":" + std::to_string(Minor);
-    const std::string RootPath = UnderRoot(Root, "");
-    char Resolved[PATH_MAX];
-    if (realpath(UnderRoot(Root, "/sys/dev/block/" + Number).c_str(), Resolved) == nullptr) {
-        const int Error = errno;
+    std::string Disk;
+    int Error;
+    if (!ResolveUnderRoot(Root, "/sys/dev/block/" + Number, Disk, Error)) {
         Part.Facts.push_back({ "sysfs", "/sys/dev/block/" + Number + " " + Unreadable(Error) });
         Part.Verdict = "not known: sysfs does not show the disk behind this node";
         return Part;
     }
-    std::string Disk = Resolved;
     // A node of a partition: the drive's attributes are its disk's.
-    if (PathExists(Disk + "/partition"))
+    if (PathExists(UnderRoot(Root, Disk + "/partition")))
         Disk.erase(Disk.find_last_of('/'));
-    Part.Facts.push_back({ "sysfs", Disk.substr(RootPath.size()) });
+    Part.Facts.push_back({ "sysfs", Disk });
     const Transport Kind = TransportOfPath(Disk);
     Part.Facts.push_back({ "transport", TransportName(Kind) });
     std::string Vendor, Model;
-    int Error;
-    if (ReadKernelValue(Disk + "/device/vendor", Vendor, Error))
+    if (ReadKernelValueUnder(Root, Disk + "/device/vendor", Vendor, Error))
         Part.Facts.push_back({ "vendor", Vendor });
-    if (ReadKernelValue(Disk + "/device/model", Model, Error))
+    if (ReadKernelValueUnder(Root, Disk + "/device/model", Model, Error))
         Part.Facts.push_back({ "model", Model });
 
     std::string Hypervisor = HypervisorOfDisk(Vendor, Model);

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // A throwaway root holding the given files (path, contents) and symbolic
-// links (path, target; an absolute target is taken inside the root).
+// links (path, target, as written: the readers take an absolute target
+// inside the root).
 class KernelTree {
 public:
     KernelTree(const Entries& Files, const Entries& Links = {})
@@ -36,7 +37,7 @@ public:
         }
         for (const auto& [Path, Target] : Links) {
             fs::create_directories(fs::path(Root + Path).parent_path());
-            fs::create_symlink(Target[0] == '/' ? Root + Target : Target, Root + Path);
+            fs::create_symlink(Target, Root + Path);
         }
     }
     KernelTree(const KernelTree&) = delete;
@@ -77,7 +78,8 @@ TEST(InterfaceLifetime, VerdictFollowsAssignmentAndDevice)
           PhysicalLinks, false, "permanent address of a physical device", "physical, driver e1000", true },
         { "physical, set by a tool", { { Net + "addr_assign_type", "3\n" } }, PhysicalLinks, false,
           "set by software: lasts as long as whatever sets it", "physical, driver e1000", false },
-        { "physical without a driver", { { Net + "addr_assign_type", "0\n" } }, { { Net + "device", Pci } },
+        { "physical without a driver", { { Net + "addr_assign_type", "0\n" }, { Pci + "/vendor", "0x8086\n" } },
+          { { Net + "device", Pci } },
           false, "permanent address of a physical device", "physical, no driver bound", true },
         { "bond", { { Net + "addr_assign_type", "2\n" }, { Net + "bonding/mode", "balance-rr 0\n" } }, {},
           false, "taken from another interface: changes with that interface or its membership",
@@ -130,7 +132,7 @@ TEST(InterfaceLifetime, ShowsWhatItRead)
 TEST(InterfaceLifetime, ClaimsNothingOfAnotherNamespacesInterface)
 {
     const KernelTree Tree({ { Net + "ifindex", "2\n" }, { Net + "address", "52:54:00:12:34:56\n" },
-                            { Net + "addr_assign_type", "0\n" } },
+                            { Net + "addr_assign_type", "0\n" }, { Pci + "/vendor", "0x8086\n" } },
                           { { Net + "device", Pci } });
     const char* const Foreign = "not known: sysfs shows another network namespace's interface of this name";
     const hwid::PartLifetime OtherIndex = hwid::InterfaceLifetime(Tree.Root, "eth0", 7, "52:54:00:12:34:56");
@@ -245,6 +247,35 @@ TEST(DriveLifetime, NodeOfAPartitionDescribesItsDisk)
     const hwid::PartLifetime Part = hwid::DriveLifetime(Tree.Root, "/dev/sda", 8, 1);
     EXPECT_EQ(FactValue(Part.Facts, "sysfs"), Disk);
     EXPECT_EQ(FactValue(Part.Facts, "model"), "VBOX HARDDISK");
+}
+
+// The tree is the whole machine: a link that points out of it, by an
+// absolute target or by more ".." than it is deep, is followed inside it,
+// and a file outside is never read.
+TEST(DriveLifetime, FollowsLinksInsideTheRoot)
+{
+    const KernelTree Outside(Entries{ { "/sys/devices/outside/block/sda/device/model", "OUTSIDE MODEL\n" } });
+    const std::string Disk = "/sys/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/block/sda";
+    const char* const Missing = "/sys/dev/block/8:0 unreadable (No such file or directory)";
+    struct LinkCase {
+        const char* What;
+        std::string Target;  // of /sys/dev/block/8:0, taken as written
+        std::string Sysfs;   // the disk's directory as shown
+        const char* Model;
+    };
+    const LinkCase Cases[] = {
+        { "absolute target", Disk, Disk, "INSIDE MODEL" },
+        { "more \"..\" than the tree is deep", "../../../../../../../../.." + Disk, Disk, "INSIDE MODEL" },
+        { "absolute target outside", Outside.Root + "/sys/devices/outside/block/sda", Missing, "(no model)" },
+        { "a directory shorter than the root's path", "/sys", "/sys", "(no model)" },
+    };
+    for (const LinkCase& Case : Cases) {
+        const KernelTree Tree({ { Disk + "/../../model", "INSIDE MODEL\n" } },
+                              { { Disk + "/device", "../.." }, { "/sys/dev/block/8:0", Case.Target } });
+        const hwid::PartLifetime Part = hwid::DriveLifetime(Tree.Root, "/dev/sda", 8, 0);
+        EXPECT_EQ(FactValue(Part.Facts, "sysfs"), Case.Sysfs) << Case.What;
+        EXPECT_EQ(FactValue(Part.Facts, "model"), Case.Model) << Case.What;
+    }
 }
 
 TEST(DriveLifetime, ClaimsNothingWithoutTheDisk)
