@@ -14,11 +14,10 @@ scripts/install-deps.sh test
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 status=0
-# dev-i686 and dev-aarch64 first: the dev-x86_64 build's vm tier runs the
-# i686 and the aarch64 builds as well. The sanitizer presets rerun the unit
-# and namespace tiers under ASan and UBSan; the fuzz preset runs each
-# libFuzzer target for HWID_FUZZ_SECONDS.
-for preset in dev-i686 dev-aarch64 dev-x86_64 asan-i686 asan-x86_64 fuzz release; do
+# Each preset stands alone, so the order is free. The sanitizer presets
+# rerun the unit and namespace tiers under ASan and UBSan; the fuzz preset
+# runs each libFuzzer target for HWID_FUZZ_SECONDS.
+for preset in dev-i686 dev-x86_64 dev-aarch64 asan-i686 asan-x86_64 fuzz release; do
     echo "== $preset"
     cmake --workflow --preset "$preset" || status=1
 done

@@ -1,5 +1,5 @@
 #!/bin/busybox sh
-# /init of the test VM's initramfs (packed by scripts/vm-image.sh).
+# /init of the test VM's initramfs (packed by tests/vm/vm-image.sh).
 #
 # Loads the drivers, mounts the host's root (shared read-only over 9p) with
 # a tmpfs overlay on top so that the guest may write (its writes are

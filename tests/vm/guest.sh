@@ -2,18 +2,19 @@
 # Runs inside the test VM (started by tests/vm/run-vm.sh), in the host's
 # root tree with a writable overlay, as root.
 #
-#   guest.sh STAGE X86_64_BUILD_DIR I686_BUILD_DIR
+#   guest.sh STAGE BUILD_DIR
 #
 # Lays out the disks and interfaces (tests/vm/guest-layout.sh), then runs
-# STAGE for both architectures:
+# STAGE for the build in BUILD_DIR (x86_64 or i686):
 #   probes  the drive test (root, then unprivileged), the probes' own tests and
 #           `hwid probe` on the emulated hardware
-#   jvm     getCryptedHid from the 32- and 64-bit JVMs (root, then unprivileged)
+#   jvm     getCryptedHid from the JVM of the build's architecture (root, then
+#           unprivileged)
 # Setting up stops at the first failure; run() records a failing test and
 # goes on with the next.
 set -euo pipefail
 stage=$1
-declare -A builds=([x86_64]=$2 [i686]=$3)
+build=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 . "$source_dir/tests/vm/guest-layout.sh"
@@ -42,37 +43,34 @@ run() {
     echo "-- $((SECONDS - started)) s"
 }
 
-# Each build describes what the guest runs of it in guest-build.env
+# The build describes what the guest runs of it in guest-build.env
 # (java_home, scramble_key, library_dir, classpath, drive_test, unit_tests).
-for arch in x86_64 i686; do
-    echo "==== $arch"
-    . "${builds[$arch]}/tests/vm/guest-build.env"
-    case "$stage" in
-        probes)
-            run "$drive_test" --gtest_filter='Root*'
-            hwid_copy_for_others "$for_others" "$drive_test" "$library_dir"
-            run unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
-                "$for_others$drive_test" --gtest_filter='Unprivileged*'
-            run "$unit_tests"
-            run "$source_dir/tests/tool/probe-vm.sh" "${builds[$arch]}/tools/hwid" "$library_dir"
-            ;;
-        jvm)
-            for mode in identity threads; do
-                run env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_RECORD")" \
-                    "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
-                    "$scramble_key" "$mode"
-            done
-            IFS=: read -ra jars <<<"$classpath"
-            hwid_copy_for_others "$for_others" "$library_dir" "${jars[@]}"
-            copied_classpath=$(printf "$for_others%s:" "${jars[@]}")
-            run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
-                "$for_others$source_dir/tests/jvm/run-check.sh" "$java_home" "$for_others$library_dir" \
-                "${copied_classpath%:}" "$scramble_key" identity
-            ;;
-        *)
-            echo "guest: unknown stage $stage"
-            exit 2
-            ;;
-    esac
-done
+. "$build/tests/vm/guest-build.env"
+case "$stage" in
+    probes)
+        run "$drive_test" --gtest_filter='Root*'
+        hwid_copy_for_others "$for_others" "$drive_test" "$library_dir"
+        run unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
+            "$for_others$drive_test" --gtest_filter='Unprivileged*'
+        run "$unit_tests"
+        run "$source_dir/tests/tool/probe-vm.sh" "$build/tools/hwid" "$library_dir"
+        ;;
+    jvm)
+        for mode in identity threads; do
+            run env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_RECORD")" \
+                "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
+                "$scramble_key" "$mode"
+        done
+        IFS=: read -ra jars <<<"$classpath"
+        hwid_copy_for_others "$for_others" "$library_dir" "${jars[@]}"
+        copied_classpath=$(printf "$for_others%s:" "${jars[@]}")
+        run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
+            "$for_others$source_dir/tests/jvm/run-check.sh" "$java_home" "$for_others$library_dir" \
+            "${copied_classpath%:}" "$scramble_key" identity
+        ;;
+    *)
+        echo "guest: unknown stage $stage"
+        exit 2
+        ;;
+esac
 exit $status

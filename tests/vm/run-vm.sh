@@ -1,15 +1,15 @@
 #!/bin/bash
-# Boots the test VM and runs one stage of tests/vm/guest.sh inside it, or
-# the guest of a foreign kernel, which runs one build:
+# Boots the test VM and runs one build's checks in it: one stage of
+# tests/vm/guest.sh in the amd64 guest, or the guest of a foreign kernel:
 #   i386   tests/vm/guest-i386.sh: Debian's 686 kernel under qemu-system-i386
-#          on a Pentium II (i686 with cmov, no SSE at all), the i686 build
+#          on a Pentium II (i686 with cmov, no SSE at all)
 #   arm64  tests/vm/guest-arm64.sh: Debian's arm64 kernel under
-#          qemu-system-aarch64 on its virt machine, the aarch64 build
+#          qemu-system-aarch64 on its virt machine
 #
-#   tests/vm/run-vm.sh STAGE X86_64_BUILD_DIR OTHER_BUILD_DIR WORK_DIR
+#   tests/vm/run-vm.sh STAGE BUILD_DIR WORK_DIR
 #
-# OTHER_BUILD_DIR is the i686 build's (stages probes, jvm and i386) or the
-# aarch64 build's (stage arm64).
+# BUILD_DIR is a build with the test suite: an x86_64 or i686 build for the
+# stages probes and jvm, an i686 build for i386, an aarch64 build for arm64.
 #
 # The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
 # numbers (on the PIIX IDE controller and an AHCI controller of the pc
@@ -21,7 +21,7 @@
 #
 # WORK_DIR receives the disk images, console.log (the kernel's console) and
 # results.log (what the stage printed, then "hwid-vm-status: N").
-# Environment: HWID_VM_CACHE (kernel cache, see scripts/vm-image.sh),
+# Environment: HWID_VM_CACHE (kernel cache, see tests/vm/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
 # HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
 # works, for the x86 guests: the arm64 guest is always emulated).
@@ -30,11 +30,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/tests/lib/require.sh"
 
-[ $# -eq 4 ] || { echo "usage: $0 STAGE X86_64_BUILD_DIR OTHER_BUILD_DIR WORK_DIR" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 STAGE BUILD_DIR WORK_DIR" >&2; exit 2; }
 stage=$1
-x86_64_build=$(cd "$2" && pwd)
-other_build=$3
-work=$4
+build=$2
+work=$3
 
 # The machine of each stage: the ATA buses of the six ATA disks in the
 # order of the disk() lines below, the console, and the port that carries
@@ -52,25 +51,25 @@ work=$4
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
 case "$stage" in
     probes|jvm)
-        qemu=qemu-system-x86_64 machine=pc cpu=max smp=2 flavour=amd64 other=i686
+        qemu=qemu-system-x86_64 machine=pc cpu=max smp=2 flavour=amd64
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
     i386)
-        qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686 other=i686
+        qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
     arm64)
-        qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64 other=aarch64
+        qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
     *) echo "run-vm: unknown stage $stage (probes, jvm, i386 or arm64)" >&2; exit 2 ;;
 esac
 hwid_require_command "$qemu" "package $package"
 hwid_require_file /bin/busybox "package busybox-static"
-[ -f "$other_build/tests/vm/guest-build.env" ] ||
-    hwid_unmet "needs the $other build in $other_build (cmake --preset dev-$other && cmake --build --preset dev-$other)"
-other_build=$(cd "$other_build" && pwd)
+[ -f "$build/tests/vm/guest-build.env" ] ||
+    { echo "run-vm: $build is not a build with the test suite (no tests/vm/guest-build.env)" >&2; exit 2; }
+build=$(cd "$build" && pwd)
 # The guest gets its command through the kernel command line, which splits
 # at blanks.
-case "$root$x86_64_build$other_build$work" in
+case "$root$build$work" in
     *[[:space:]\"\']*) hwid_unmet "the source and build paths must not contain blanks or quotes" ;;
 esac
 
@@ -78,7 +77,7 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 rm -f "$work"/*.img "$work/console.log" "$work/results.log"
 
-image=$("$root/scripts/vm-image.sh" "$flavour") || hwid_unmet "cannot fetch the kernel or build the initramfs (scripts/vm-image.sh)"
+image=$("$here/vm-image.sh" "$flavour") || hwid_unmet "cannot fetch the kernel or build the initramfs (tests/vm/vm-image.sh)"
 kernel=$(sed -n 1p <<<"$image")
 initramfs=$(sed -n 2p <<<"$image")
 
@@ -87,18 +86,18 @@ initramfs=$(sed -n 2p <<<"$image")
 if [ "$stage" = i386 ]; then
     # The guest's proof that its processor lacks SSE2 is this program's
     # death; here, where SSE2 exists, it must run to its end.
-    sse2_trap=$(sed -n 's/^sse2_trap=//p' "$other_build/tests/vm/guest-build.env")
+    sse2_trap=$(sed -n 's/^sse2_trap=//p' "$build/tests/vm/guest-build.env")
     "$sse2_trap" || { echo "FAIL: $sse2_trap ended with status $? on the host, which has SSE2" >&2; exit 1; }
 fi
 if [ "$flavour" = amd64 ]; then
     cat > "$work/command" <<EOF
-exec /bin/bash $here/guest.sh $stage $x86_64_build $other_build
+exec /bin/bash $here/guest.sh $stage $build
 EOF
 else
     cat > "$work/command" <<EOF
 PATH=/hwid-vm/bin
 export PATH
-exec sh $here/guest-$stage.sh $other_build
+exec sh $here/guest-$stage.sh $build
 EOF
 fi
 

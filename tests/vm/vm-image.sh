@@ -1,9 +1,10 @@
 #!/bin/bash
 # Fetches a Debian kernel and builds the busybox initramfs that the VM test
-# tier boots (tests/vm). Nothing is installed on the host: the packages are
-# downloaded with apt-get and unpacked into a cache directory.
+# tier boots (the fixture of tests/vm/run-vm.sh). Nothing is installed on
+# the host: the packages are downloaded with apt-get and unpacked into a
+# cache directory.
 #
-#   scripts/vm-image.sh [FLAVOUR [CACHE_DIR]]
+#   tests/vm/vm-image.sh [FLAVOUR [CACHE_DIR]]
 #
 # FLAVOUR is the kernel's, as in linux-image-FLAVOUR: amd64 (the default),
 # 686, the 32-bit kernel, or arm64; the initramfs of a foreign kernel (686,
@@ -17,7 +18,8 @@
 # CACHE_DIR defaults to $HWID_VM_CACHE, else ~/.cache/hwid-vm (build/hwid-vm
 # without a home directory).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 user_cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
 flavour=${1:-amd64}
 cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
@@ -30,7 +32,7 @@ cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 # there without a PIIX controller to drive).
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
          9pnet_virtio 9p overlay dummy tun)
-init_script=$root/tests/vm/guest-init.sh
+init_script=$here/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
 # The Debian architecture of a foreign kernel, whose packages are named
