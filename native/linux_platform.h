@@ -15,14 +15,20 @@
 #include "hex_codec.h"
 #include "hwid.h"
 #include "probe_steps.h"
+#include "record_format.h"
+
+static_assert(hwid::MacDigits == 2 * hwid::MacAddressLength,
+              "a MAC entry holds two hexadecimal digits for each address byte");
+static_assert(hwid::MaxSerialLength == sizeof(hd_driveid::serial_no),
+              "a drive entry holds at most the kernel's serial field");
 
 int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList)
 {
     unsigned char Mac[hwid::MacAddressLength];
     if (hwid::ProbeMacAddress(DeviceName, Mac).Answered()) {
-        char Entry[2 * hwid::MacAddressLength + 1];
+        char Entry[hwid::MacDigits + 1];
         hwid::hex::EncodeHex(Mac, sizeof Mac, Entry);
-        Entry[2 * hwid::MacAddressLength] = ';';
+        Entry[hwid::MacDigits] = hwid::EntryEnd;
         MacList.append(Entry, sizeof Entry);
     }
     return 0;
@@ -44,7 +50,7 @@ int GetSerialNumberByDevice(const Kestrin::AnsiString& PhysicalDeviceName, int /
                             Kestrin::AnsiString& SnLists)
 {
     if (hwid::ProbeDriveSerial(PhysicalDeviceName.c_str(), SnLists).Answered())
-        SnLists.push_back(';');
+        SnLists.push_back(hwid::EntryEnd);
     return 0;
 }
 

@@ -20,9 +20,6 @@
 
 namespace hwid {
 
-// The interfaces whose MAC addresses the identity holds, in record order.
-const char* const FixedInterfaces[] = { "eth0", "eth1", "wlan0", "wlan1" };
-
 // Where a probe stopped.
 enum class ProbeStep {
     Answered,        // every request succeeded

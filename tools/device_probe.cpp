@@ -15,26 +15,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
-#include "hwid.h"
-#include "identity_record.h"
-#include "probe_steps.h"
 #include "mac_address.h"
+#include "probe_steps.h"
+#include "record_format.h"
 
 namespace hwid {
 
 namespace {
-
-std::vector<std::string> FixedDriveNodes()
-{
-    const Kestrin::AnsiString List(LinuxDeviceList);
-    Kestrin::AnsiStringUtils Util;
-    std::vector<std::string> Nodes;
-    const int Count = Util.WordsCount(List, ";");
-    for (int i = 0; i < Count; ++i)
-        Nodes.push_back(Util.ExtractWord(List, i, ";"));
-    return Nodes;
-}
 
 std::string WhyInterfaceIsSilent(const ProbeOutcome& Outcome)
 {
@@ -116,10 +105,10 @@ std::vector<ProbeAnswer> ProbeInterfaces()
 std::vector<ProbeAnswer> ProbeDriveNodes()
 {
     std::vector<ProbeAnswer> Answers;
-    for (const std::string& Node : FixedDriveNodes()) {
+    for (const char* Node : FixedDriveNodes) {
         ProbeAnswer Answer;
         Answer.Name = Node;
-        const ProbeOutcome Outcome = ProbeDriveSerial(Node.c_str(), Answer.Value);
+        const ProbeOutcome Outcome = ProbeDriveSerial(Node, Answer.Value);
         if (Outcome.Answered())
             Answer.Answers = true;
         else
@@ -155,7 +144,6 @@ std::vector<OtherInterface> ListOtherInterfaces()
 std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
 {
     std::vector<OtherDisk> Disks;
-    const std::vector<std::string> Fixed = FixedDriveNodes();
     DIR* Directory = opendir(SysBlock.c_str());
     if (Directory == nullptr)
         return Disks;
@@ -170,7 +158,8 @@ std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
         OtherDisk Disk;
         Disk.Name = Name;
         Disk.Node = "/dev/" + Name;
-        if (std::find(Fixed.begin(), Fixed.end(), Disk.Node) != Fixed.end())
+        if (std::find(std::begin(FixedDriveNodes), std::end(FixedDriveNodes), Disk.Node)
+            != std::end(FixedDriveNodes))
             continue;
         Disk.NodeExists = stat(Disk.Node.c_str(), &Status) == 0;
         Disks.push_back(Disk);

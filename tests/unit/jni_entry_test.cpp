@@ -108,14 +108,10 @@ bool EmulatedWithADriveNode()
 {
     if (std::getenv("HWID_EMULATOR") == nullptr)
         return false;
-    const std::string Nodes = hwid::LinuxDeviceList;
-    for (std::size_t Start = 0; Start < Nodes.size();) {
-        const std::size_t End = Nodes.find(';', Start);
-        const std::string Node = Nodes.substr(Start, End - Start);
+    for (const char* Node : hwid::FixedDriveNodes) {
         struct stat Status;
-        if (stat(Node.c_str(), &Status) == 0 && S_ISBLK(Status.st_mode))
+        if (stat(Node, &Status) == 0 && S_ISBLK(Status.st_mode))
             return true;
-        Start = End == std::string::npos ? Nodes.size() : End + 1;
     }
     return false;
 }

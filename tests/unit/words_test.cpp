@@ -2,11 +2,13 @@
 // empty words, multi-character delimiters and the empty delimiter.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "hwid.h"
+#include "record_format.h"
 
 namespace {
 
@@ -17,6 +19,15 @@ struct WordsCase {
 };
 
 class WordsTest : public testing::TestWithParam<WordsCase> {};
+
+// The fixed drive nodes as one list, the way the utilities walk one.
+WordsCase DriveNodeList()
+{
+    WordsCase Case{ "", ";", { std::begin(hwid::FixedDriveNodes), std::end(hwid::FixedDriveNodes) } };
+    for (const std::string& Node : Case.Words)
+        Case.Text += (Case.Text.empty() ? "" : ";") + Node;
+    return Case;
+}
 
 TEST_P(WordsTest, CountAndExtractAgree)
 {
@@ -35,8 +46,7 @@ TEST_P(WordsTest, CountAndExtractAgree)
 INSTANTIATE_TEST_SUITE_P(Texts, WordsTest, testing::Values(
     WordsCase{ "", ";", { "" } },
     WordsCase{ ";", ";", { "", "" } },
-    WordsCase{ "/dev/hda;/dev/hdb;/dev/hdc;/dev/hdd;/dev/sda;/dev/sdb", ";",
-               { "/dev/hda", "/dev/hdb", "/dev/hdc", "/dev/hdd", "/dev/sda", "/dev/sdb" } },
+    DriveNodeList(),
     WordsCase{ "a;;b", ";", { "a", "", "b" } },
     WordsCase{ "no delimiter", ";", { "no delimiter" } },
     WordsCase{ "a;b;", ";", { "a", "b", "" } },
