@@ -11,12 +11,20 @@ set -euo pipefail
 hwid_require_root "mounts a tmpfs in a private mount namespace"
 hwid_require_command unshare "Debian package util-linux"
 
+# The tmpfs is mounted in a mount namespace of its own, which ends with the
+# checks, and the scratch directory is removed out here, where it is no
+# mount point: unmounting by hand failed now and then with EBUSY after
+# every check had passed, and whatever still holds the mount when the
+# checks end cannot stop the removal.
 if [ "${HWID_NOEXEC_INSIDE:-}" != yes ]; then
-    HWID_NOEXEC_INSIDE=yes exec unshare --mount --propagation private -- "$0" "$@"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    status=0
+    HWID_NOEXEC_INSIDE=yes HWID_NOEXEC_WORK=$work unshare --mount --propagation private -- "$0" "$@" || status=$?
+    exit "$status"
 fi
 
-work=$(mktemp -d)
-trap 'umount "$work/noexec" 2>/dev/null || true; rm -rf "$work"' EXIT
+work=$HWID_NOEXEC_WORK
 mkdir "$work/noexec" "$work/good" "$work/empty"
 mount -t tmpfs -o noexec,mode=1777 hwid-noexec "$work/noexec"
 
