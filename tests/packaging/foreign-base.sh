@@ -24,6 +24,7 @@ victim=hwidv$$
 attacker=hwida$$
 users=()
 attacker_runner=
+attacker_base=
 # The checkout may sit where other users cannot enter: everything the two
 # users need is copied here.
 work=$(mktemp -d)
@@ -86,24 +87,43 @@ as_victim() {
 # start_attacker DIRECTORY: the attacker watches DIRECTORY until stop_attacker.
 start_attacker() {
     : >"$work/attack.log"
-    runuser -u "$attacker" -- "$work/rename-attacker" "$1" "$work/mark.so" 120 >"$work/attack.log" 2>&1 &
+    runuser -u "$attacker" -- "$work/rename-attacker" "$1" "$work/mark.so" 280 >"$work/attack.log" 2>&1 &
     attacker_runner=$!
-    local tries=0
+    attacker_base=$1
+    # It is watching once it says so, however long a busy machine takes to
+    # start it.
     until grep -q '^watching' "$work/attack.log"; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ] || ! kill -0 "$attacker_runner" 2>/dev/null; then
+        if ! kill -0 "$attacker_runner" 2>/dev/null; then
             fail "the attacker did not start on $1:"$'\n'"$(cat "$work/attack.log")"
+            attacker_runner=
             return 1
         fi
         sleep 0.1
     done
 }
 
+# stop_attacker: the attacker ends once it has dealt with every directory
+# made so far (rename-attacker.c); its log is then complete.
 stop_attacker() {
-    kill "$(sed -n 's/^watching as pid //p' "$work/attack.log")" 2>/dev/null || true
-    wait "$attacker_runner" || true
+    mkdir "$attacker_base/.stop"
+    wait "$attacker_runner" || fail "the attacker did not stop cleanly on $attacker_base:"$'\n'"$(cat "$work/attack.log")"
     attacker_runner=
+    rmdir "$attacker_base/.stop"
 }
+
+# The sticky bit's refusal, as a step of its own that no timing can change:
+# a directory of the victim's in root's sticky base stays there until the
+# attacker has tried it, and its rename is refused with EPERM.
+start_attacker "$bases/sticky"
+runuser -u "$victim" -- mkdir -m 0700 "$bases/sticky/hwid-victims-own"
+stop_attacker
+attack=$(grep -v '^watching as pid ' "$work/attack.log" || true)
+wanted=$'saw hwid-victims-own\nrename hwid-victims-own: Operation not permitted\nstopped'
+[ "$attack" = "$wanted" ] \
+    || fail "the sticky directory: the attacker's rename of the victim's directory should fail with EPERM:"$'\n'"$attack"
+[ "$(stat -c %U "$bases/sticky/hwid-victims-own" 2>&1)" = "$victim" ] \
+    || fail "the sticky directory: the victim's directory was not left in place"
+rm -rf "$bases/sticky/hwid-victims-own"
 
 hint="[hint: other users could replace the library before it is loaded; use a directory of your own (-Dorg.hwid.hid.tmpdir=DIR) or -Dorg.hwid.hid.library.path=FILE]"
 refused="3. the library inside the jar: refused the base directory"
@@ -121,7 +141,6 @@ cases=(
     "the victim's own directory, umask 0377|$bases/victims|0|0377|loads"
     "/tmp, umask 0377|/tmp|0|0377|loads"
 )
-sticky_refusals=0
 for entry in "${cases[@]}"; do
     IFS='|' read -r name base runs mask wanted <<<"$entry"
     real_base=$(readlink -f "$base")
@@ -154,19 +173,16 @@ for entry in "${cases[@]}"; do
         attack=$(cat "$work/attack.log")
         if [ "$wanted" = loads ]; then
             # The attacker saw each private directory and could not move it:
-            # the sticky bit refused the rename, or, when the attacker ran
-            # late on a busy machine, the victim had already removed it.
+            # the sticky bit refused the rename (shown above), or, when the
+            # attacker ran late, the victim had already removed it. Whichever
+            # came first, the mark library was never loaded.
             [ "$(grep -c '^saw hwid-' <<<"$attack")" -eq "$attacked" ] \
                 && [ "$(grep -cE '^rename hwid-[^:]*: (Operation not permitted|No such file or directory)$' <<<"$attack")" -eq "$attacked" ] \
                 || fail "$name: the attacker should have seen and failed to move every directory:"$'\n'"$attack"
-            sticky_refusals=$((sticky_refusals + $(grep -c '^rename hwid-[^:]*: Operation not permitted$' <<<"$attack" || true)))
         else
             ! grep -q '^saw ' <<<"$attack" || fail "$name: a directory was made in the refused base:"$'\n'"$attack"
         fi
     fi
     [ "$real_base" = /tmp ] || expect_empty_dir "$name" "$real_base"
 done
-# At least one rename refused by the sticky bit shows that the attacker was
-# in time for the directories it could not move.
-[ "$sticky_refusals" -gt 0 ] || fail "the sticky directory refused no rename: the attacker never came in time"
 finish
