@@ -54,6 +54,37 @@ if [ ! -f "$work/block/expected" ]; then
     exit 0
 fi
 
+# decode_identities KEY OTHER_KEY: prints its input with every identity (a
+# run of 20 or more upper-case hex digits) that decodes with KEY, else with
+# OTHER_KEY, replaced by the record it stands for.
+decode_identities() {
+    local line rest token record
+    while IFS= read -r line || [ -n "$line" ]; do
+        rest=$line
+        line=
+        while [[ $rest =~ ^(.*[^0-9A-Za-z]|)([0-9A-F]{20,})([^0-9A-Za-z].*|)$ ]]; do
+            token=${BASH_REMATCH[2]}
+            record=$("$HWID_X86_64_BUILD_DIR/tools/hwid" decode --key "$1" "$token" 2>/dev/null \
+                || "$HWID_X86_64_BUILD_DIR/tools/hwid" decode --key "$2" "$token" 2>/dev/null) \
+                && token="(the identity of ${record%%$'\n'*})"
+            line=$token${BASH_REMATCH[3]}$line
+            rest=${BASH_REMATCH[1]}
+        done
+        printf '%s\n' "$rest$line"
+    done
+}
+
+# The pages show the identities that the default scramble key gives. A build
+# with another key gives others for the same records, so there each identity
+# on either side stands for its record, decoded with the key it was made
+# with; with the default key the identities must be the ones shown.
+expected=$work/block/expected
+if [ "$HWID_BUILD_KEY" != "$HWID_DEFAULT_KEY" ]; then
+    decode_identities "$HWID_DEFAULT_KEY" "$HWID_BUILD_KEY" <"$work/block/expected" >"$work/block/expected-records"
+    expected=$work/block/expected-records
+    actual=$(decode_identities "$HWID_BUILD_KEY" "$HWID_DEFAULT_KEY" <<<"$actual")
+fi
+
 # The shown output as a pattern: every character literal but "…".
 pattern=
 while IFS= read -r line; do
@@ -63,12 +94,12 @@ while IFS= read -r line; do
     fi
     escaped=$(printf '%s' "$line" | LC_ALL=C.UTF-8 sed 's/[^[:alnum:] ]/\\&/g')
     pattern+=${escaped//\\…/*}$'\n'
-done <"$work/block/expected"
+done <"$expected"
 pattern=${pattern%$'\n'}
 if [[ "$actual" == $pattern ]]; then
     echo "PASS: $page $name prints what it shows"
     exit 0
 fi
 printf 'FAIL: %s %s: what it prints differs from what the page shows (exit status %s):\n' "$page" "$name" "$status" >&2
-diff <(cat "$work/block/expected") <(printf '%s\n' "$actual") >&2 || true
+diff "$expected" <(printf '%s\n' "$actual") >&2 || true
 exit 1
