@@ -68,25 +68,76 @@ bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::str
     return true;
 }
 
-bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error)
+namespace {
+
+// Whether Status is that of a file the reader reads; if not, Error says why.
+bool IsReadable(const struct stat& Status, int& Error)
 {
-    const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (File < 0) {
+    if (S_ISREG(Status.st_mode))
+        return true;
+    Error = S_ISDIR(Status.st_mode) ? EISDIR : NotARegularFile;
+    return false;
+}
+
+// The opened File into Text, if it is still a regular file and not larger
+// than the bound.
+bool ReadOpenedFile(int File, std::string& Text, int& Error)
+{
+    struct stat Status;
+    if (fstat(File, &Status) != 0) {
         Error = errno;
+        return false;
+    }
+    if (!IsReadable(Status, Error))
+        return false;
+    // Sysfs and procfs give 4096 or 0 as the size; a file that says it is
+    // larger is refused unread.
+    if (static_cast<unsigned long long>(Status.st_size) > MaxKernelFileBytes) {
+        Error = LargerThanBound;
         return false;
     }
     std::string Contents;
     char Buffer[4096];
     ssize_t Length;
-    while ((Length = read(File, Buffer, sizeof Buffer)) > 0)
+    while ((Length = read(File, Buffer, sizeof Buffer)) > 0) {
+        if (Contents.size() + Length > MaxKernelFileBytes) {
+            Error = LargerThanBound;
+            return false;
+        }
         Contents.append(Buffer, Length);
-    // sysfs reports EIO and the like for an attribute its driver refuses.
-    Error = errno;
-    close(File);
-    if (Length < 0)
+    }
+    if (Length < 0) {
+        // sysfs reports EIO and the like for an attribute its driver refuses.
+        Error = errno;
         return false;
-    Text = Contents;
+    }
+    Text.swap(Contents);
     return true;
+}
+
+}
+
+bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error)
+{
+    // Opening a device can itself act (a watchdog starts on open), so what
+    // is not a regular file is refused before it is opened; the check of the
+    // opened file catches one put in its place meanwhile, and O_NONBLOCK
+    // keeps a FIFO put there from waiting for a writer.
+    struct stat Status;
+    if (stat(Path.c_str(), &Status) != 0) {
+        Error = errno;
+        return false;
+    }
+    if (!IsReadable(Status, Error))
+        return false;
+    const int File = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (File < 0) {
+        Error = errno;
+        return false;
+    }
+    const bool Read = ReadOpenedFile(File, Text, Error);
+    close(File);
+    return Read;
 }
 
 bool ReadKernelValue(const std::string& Path, std::string& Value, int& Error)
@@ -147,7 +198,14 @@ std::string LinkTargetName(const std::string& Path)
 
 std::string Unreadable(int Error)
 {
-    return std::string("unreadable (") + strerror(Error) + ")";
+    std::string Reason;
+    if (Error == NotARegularFile)
+        Reason = "not a regular file";
+    else if (Error == LargerThanBound)
+        Reason = "larger than " + std::to_string(MaxKernelFileBytes >> 20) + " MiB";
+    else
+        Reason = strerror(Error);
+    return "unreadable (" + Reason + ")";
 }
 
 }

@@ -5,6 +5,7 @@
 #ifndef HWID_TOOLS_KERNEL_FILES_H
 #define HWID_TOOLS_KERNEL_FILES_H
 
+#include <cstddef>
 #include <string>
 
 namespace hwid {
@@ -24,7 +25,18 @@ std::string UnderRoot(const std::string& Root, const std::string& Path);
 // with "/"); on failure false, with errno in Error.
 bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error);
 
-// The whole file into Text; on failure false, with errno in Error.
+// Errors of the file reader's own, beside errno's positive values.
+const int NotARegularFile = -1;  // a FIFO, a device or a socket
+const int LargerThanBound = -2;  // more than MaxKernelFileBytes
+
+// Most bytes read of one file: room for /proc/cpuinfo, the largest file
+// read, on the largest machines Linux runs on (8,192 processors).
+const std::size_t MaxKernelFileBytes = 16 << 20;
+
+// The whole file into Text; on failure false, with errno or one of the
+// reader's own errors in Error. Only a regular file is read (sysfs and
+// procfs files are regular), without waiting, and at most
+// MaxKernelFileBytes of it; a directory fails with EISDIR.
 bool ReadKernelFile(const std::string& Path, std::string& Text, int& Error);
 
 // Its first line with trailing blanks removed (sysfs pads SCSI vendor and
@@ -44,8 +56,8 @@ std::string LinkTargetName(const std::string& Path);
 // inside Root first.
 std::string LinkTargetNameUnder(const std::string& Root, const std::string& Path);
 
-// "unreadable (" + strerror(Error) + ")", the value shown for a file that
-// could not be read.
+// "unreadable (" + the reason + ")", the value shown for a file that could
+// not be read.
 std::string Unreadable(int Error);
 
 }

@@ -1,5 +1,8 @@
 // `hwid probe`'s report as text: one section for each part of the report,
 // columns aligned, and what sysfs showed on a line under each verdict.
+// Whatever the kernel or another user chose (the names of other interfaces
+// and disks, values, and the reasons and verdicts that hold them) is
+// escaped, so that it cannot send control sequences to the terminal.
 #include <iomanip>
 
 #include "output.h"
@@ -16,9 +19,9 @@ void PrintAnswers(std::ostream& Out, const std::vector<ProbeAnswer>& Answers, bo
         if (Answer.Answers) {
             Out << "answers  " << (Serials ? Quote(Answer.Value) : Answer.Value);
             if (!Answer.Reason.empty())
-                Out << " (" << Answer.Reason << ')';
+                Out << " (" << EscapeUnprintable(Answer.Reason) << ')';
         } else {
-            Out << "silent   " << Answer.Reason;
+            Out << "silent   " << EscapeUnprintable(Answer.Reason);
         }
         Out << '\n';
     }
@@ -43,26 +46,29 @@ void PrintProbeText(std::ostream& Out, const ProbeReport& Report)
     Out << "Drive nodes the identity reads:\n";
     PrintAnswers(Out, Report.Nodes, true);
     Out << "Not considered by the identity:\n";
+    // The space after the name's column parts it from an escaped name that
+    // is longer than the column.
     for (const OtherInterface& Other : Report.OtherInterfaces)
-        Out << "  interface " << std::left << std::setw(16) << Other.Name
+        Out << "  interface " << std::left << std::setw(15) << QuoteWhenNeeded(Other.Name) << ' '
             << (Other.Mac.empty() ? "(no hardware address)" : Other.Mac) << '\n';
     for (const OtherDisk& Disk : Report.OtherDisks)
-        Out << "  disk " << Disk.Node << (Disk.NodeExists ? "" : " (no device node)") << '\n';
+        Out << "  disk " << QuoteWhenNeeded(Disk.Node) << (Disk.NodeExists ? "" : " (no device node)")
+            << '\n';
     if (Report.OtherInterfaces.empty() && Report.OtherDisks.empty())
         Out << "  nothing\n";
     Out << "How long the answers are likely to last:\n";
     for (const PartLifetime& Part : Report.Lifetimes) {
-        Out << "  " << std::left << std::setw(10) << Part.Name << Part.Verdict << '\n';
+        Out << "  " << std::left << std::setw(10) << Part.Name << EscapeUnprintable(Part.Verdict) << '\n';
         PrintFacts(Out, Part.Facts, 12);
     }
     if (Report.Lifetimes.empty())
         Out << "  nothing answers\n";
     Out << "This machine:\n";
-    Out << "  container        " << Report.Container.Verdict << '\n';
+    Out << "  container        " << EscapeUnprintable(Report.Container.Verdict) << '\n';
     PrintFacts(Out, Report.Container.Facts, 19);
-    Out << "  virtual machine  " << Report.VirtualMachine.Verdict << '\n';
+    Out << "  virtual machine  " << EscapeUnprintable(Report.VirtualMachine.Verdict) << '\n';
     PrintFacts(Out, Report.VirtualMachine.Facts, 19);
-    Out << Report.Summary << '\n';
+    Out << EscapeUnprintable(Report.Summary) << '\n';
 }
 
 }

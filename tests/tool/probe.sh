@@ -8,9 +8,10 @@
 # the answers last is checked on these interfaces and on a veth and bridges
 # in namespaces of their own, as root and as nobody.
 #
-# Usage: fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH
+# Usage: netns-fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH ADDRESS-SPACE-KIB
+# (the bound on hwid's address space where a file would grow without end).
 set -uo pipefail
-hwid=$1 java_home=$2 classpath=$3
+hwid=$1 java_home=$2 classpath=$3 address_space_kib=$4
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
 [ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
@@ -154,6 +155,81 @@ CASES
 unshare --net -- bash -c 'ip link add eth0 type veth peer name peer0 && exec "$0" probe' "$hwid" >"$work/foreign" 2>&1 \
     || fail "probe with another namespace's sysfs exited $?"
 has_line "$work/foreign" "  eth0      not known: sysfs shows another network namespace's interface of this name"
+
+# --- what another user chose is printed escaped -------------------------------
+# Another user, in user, network, mount and PID namespaces of its own, names
+# a bridge with escape sequences, gives its process 1 a container= value
+# that sets the terminal's title and clears the screen (OSC and CSI), and
+# names the group of /dev/sdb with an escape sequence in an /etc/group of its
+# own. Root's probe in those namespaces prints all of it escaped, with and
+# without the power to override file permissions (without it, /dev/sdb's
+# reason names the group).
+bridge=$'e\033[7mX\033[0m'
+container=$'\033]0;owned\007\033[2J'
+group=$'d\033[2Jisk'
+coproc attacker {
+    exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+        unshare --user --map-root-user --net --mount --pid --fork --kill-child --mount-proc -- \
+        env -i PATH="$PATH" container="$container" bridge="$bridge" \
+            group_line="$group:x:$(stat -c %g /dev/sdb):" \
+        bash -c 'mount -t tmpfs hwid-attacker /mnt && printf "%s\n" "$group_line" >/mnt/group &&
+                 mount --bind /mnt/group /etc/group &&
+                 ip link add name "$bridge" address 02:00:00:00:00:1b type bridge &&
+                 echo ready && exec sleep 600' 2>&1
+}
+# unshare ignores SIGTERM while its child runs; SIGKILL ends it, and --kill-child
+# the namespaces' process 1 with it.
+attacker_pid=$attacker_PID
+trap 'kill -KILL "$attacker_pid" 2>/dev/null; rm -rf "$work"' EXIT
+read -r -t 60 ready <&"${attacker[0]}"
+if [ "$ready" != ready ]; then
+    fail "another user's namespaces could not be set up: $ready"
+else
+    read -r attacker_init <"/proc/$attacker_pid/task/$attacker_pid/children"
+    nsenter --target "$attacker_init" --net --mount -- "$hwid" probe >"$work/hostile" 2>&1 \
+        || fail "probe in another user's namespaces exited $?: $(cat -v "$work/hostile")"
+    nsenter --target "$attacker_init" --net --mount -- \
+        setpriv --bounding-set -dac_override,-dac_read_search "$hwid" probe >"$work/hostile-unprivileged" 2>&1 \
+        || fail "probe without dac_override in another user's namespaces exited $?"
+    for run in hostile hostile-unprivileged; do
+        [ "$(tr -dc '\033\007' <"$work/$run" | wc -c)" -eq 0 ] \
+            || fail "$run probe printed escape or bell bytes raw: $(cat -v "$work/$run")"
+    done
+    has_line "$work/hostile" '  interface "e\x1B[7mX\x1B[0m" 02:00:00:00:00:1B'
+    grep -qE '^  container        (.*, )?\\x1B]0;owned\\x07\\x1B\[2J$' "$work/hostile" \
+        || fail "no escaped container= value on the container line: $(cat -v "$work/hostile")"
+    grep -qE '^Likely to last: .*in a container: (.*, )?\\x1B]0;owned\\x07\\x1B\[2J' "$work/hostile" \
+        || fail "no escaped container= value in the summary: $(cat -v "$work/hostile")"
+    has_line "$work/hostile-unprivileged" '  /dev/sdb  silent   permission denied: reading it needs root or the group "d\x1B[2Jisk"'
+fi
+kill -KILL "$attacker_pid"
+wait "$attacker_pid" 2>/dev/null
+
+# --- files that would block or fill memory ------------------------------------
+# In a private mount namespace, each over a file the probe reads: a FIFO
+# without a writer (reading it would wait for ever), /dev/zero (it never
+# ends) and a sparse 64 GiB file. The probe says so of each and finishes;
+# 60 seconds tell a hang from a pass whatever the load (it must not wait at
+# all), and the bounded address space keeps a reader that reads on from
+# taking the machine's memory.
+mkfifo "$work/fifo"
+truncate -s 64G "$work/sparse"
+while IFS='|' read -r target stand_in shown; do
+    unshare --mount --propagation private -- bash -c \
+        'mount --bind "$1" "$2" && ulimit -v "$3" && exec timeout 60 "$0" probe' \
+        "$hwid" "$stand_in" "$target" "$address_space_kib" >"$work/stand-in" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "probe with $stand_in over $target exited $status: $(head -c 3000 "$work/stand-in")"
+    else
+        grep -qF -- "$shown" "$work/stand-in" || fail "probe with $stand_in over $target does not say '$shown': $(cat "$work/stand-in")"
+    fi
+done <<CASES
+/proc/1/environ|$work/fifo|/proc/1/environ: unreadable (not a regular file)
+/sys/class/net/eth0/addr_assign_type|$work/fifo|addr_assign_type: unreadable (not a regular file)
+/proc/cpuinfo|/dev/zero|/proc/cpuinfo: unreadable (not a regular file)
+/proc/1/cgroup|$work/sparse|/proc/1/cgroup: unreadable (larger than 16 MiB)
+CASES
 
 # As nobody, from copies that nobody can reach: what it cannot read is
 # named, and the rest is still told.
