@@ -6,7 +6,10 @@
 # /dev/sdb, a block device that only root may read, and /dev/hdc, a
 # readable block device that does not answer the identity request. How long
 # the answers last is checked on these interfaces and on a veth and bridges
-# in namespaces of their own, as root and as nobody.
+# in namespaces of their own, as root and as nobody. Then root's probe in
+# another user's namespaces, where that user chose names with escape
+# sequences, and with a FIFO, /dev/zero and a sparse file over files it
+# reads.
 #
 # Usage: netns-fixture.sh probe.sh PATH-TO-hwid JAVA_HOME CLASSPATH ADDRESS-SPACE-KIB
 # (the bound on hwid's address space where a file would grow without end).
@@ -16,6 +19,9 @@ here=$(dirname "$0")
 . "$here/../lib/require.sh"
 [ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_command setpriv "Debian package util-linux"
+hwid_require_command nsenter "Debian package util-linux"
+setpriv --reuid=nobody --regid=nogroup --clear-groups -- unshare --user --map-root-user true 2>/dev/null \
+    || hwid_unmet "needs user namespaces that users other than root may create (sysctl kernel.unprivileged_userns_clone=1)"
 # A block device that no drive-identity request can reach: a loop, zram or
 # RAM disk.
 virtual_disk=
