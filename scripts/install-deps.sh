@@ -24,6 +24,7 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest
     dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
+    fuse3 libfuse3-dev                               # packaging: a FUSE base
     maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
     libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java
     checksec                                         # elf

@@ -45,7 +45,7 @@ for entry in "${refusals[@]}"; do
         continue
     fi
     expect_contains "$name" "$output" "error: hwid: cannot load native library libhwid.so (" \
-        "  1. -Dorg.hwid.hid.library.path: not set" "  2. System.loadLibrary(\"hwid\"): no hwid in java.library.path" \
+        "  1. -Dorg.hwid.hid.library.path: not set" "  2. java.library.path: no libhwid.so in java.library.path" \
         "  3. the library inside the jar: unsupported platform" "$wanted"
 done
 expect_empty_dir "nothing extracted" "$work/tmp"

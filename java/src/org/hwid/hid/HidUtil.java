@@ -7,23 +7,28 @@ package org.hwid.hid;
  * machine as the ASCII codes of upper-case hexadecimal text.
  *
  * <p>The library is loaded once per class loader, when this class is
- * initialised. The first of these that works is used:
+ * initialised. A setting named on purpose is the only way tried:
+ * <ul>
+ * <li>the system property {@code org.hwid.hid.library.path} names the file to load;
+ * <li>the system property {@code org.hwid.hid.tmpdir} names the directory under
+ *     which the jar's copy (below) is extracted.
+ * </ul>
+ * Without either, the first of these that works is used:
  * <ol>
- * <li>the file named by the system property {@code org.hwid.hid.library.path};
- * <li>{@code libhwid.so} on {@code java.library.path};
+ * <li>{@code libhwid.so} in an absolute directory of {@code java.library.path}
+ *     (empty and relative entries, which name the working directory, are skipped);
  * <li>the copy for this JVM inside the jar
  *     ({@code org/hwid/hid/native/linux-x86/}, {@code .../linux-x86_64/} or
- *     {@code .../linux-aarch64/}),
- *     written to a new private directory under the system property
- *     {@code org.hwid.hid.tmpdir} (default {@code java.io.tmpdir}), loaded,
- *     and deleted.
+ *     {@code .../linux-aarch64/}), checked against the jar's signature when the
+ *     jar is signed, written to a new private directory under
+ *     {@code java.io.tmpdir}, loaded, and deleted.
  * </ol>
  * If none works, initialisation fails with one {@link UnsatisfiedLinkError}
  * that lists each way tried and why it failed.
  */
 public final class HidUtil {
 
-    /** Name passed to {@link System#loadLibrary}: the file is {@code libhwid.so}. */
+    /** The library's name, as {@link System#mapLibraryName} takes it: the file is {@code libhwid.so}. */
     static final String LIBRARY_NAME = "hwid";
 
     static {

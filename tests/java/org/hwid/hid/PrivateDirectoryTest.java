@@ -24,7 +24,8 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * PrivateDirectory's own resolution of links against the kernel's (toRealPath)
- * on a tree of links, its verdict on modes this user can set, and its drawing
+ * on a tree of links, its verdict on modes this user can set (a link is
+ * refused in a directory that others could change), and its drawing
  * of another name where an entry has the one drawn. Bases owned by another
  * user need a second user: the packaging tier's foreign-base test.
  */
@@ -50,6 +51,10 @@ class PrivateDirectoryTest {
         {"group", "UnsafeBaseException|group is writable by other users and not sticky (mode 0770)"},
         {"link-to-open", "UnsafeBaseException|open is writable by other users and not sticky (mode 0777)"},
         {"open/inner", "UnsafeBaseException|open is writable by other users and not sticky (mode 0777)"},
+        {"open/../real", "made"},
+        {"sticky/link-to-real", "made"},
+        {"open/link-to-real", "UnsafeBaseException|open/link-to-real lies in a directory that another user could change: "},
+        {"group/link-to-real", "UnsafeBaseException|group/link-to-real lies in a directory that another user could change: "},
         {"loop", "FileSystemException|too many levels of symbolic links"},
         {"missing", "NoSuchFileException|missing"},
         {"file", "NotDirectoryException|file"},
@@ -74,6 +79,9 @@ class PrivateDirectoryTest {
         link("link-to-open", "open");
         link("loop", "loop-back");
         link("loop-back", "loop");
+        for (String directory : new String[] {"sticky", "open", "group"}) {
+            link(directory + "/link-to-real", realTree.resolve("real").toString());
+        }
 
         List<DynamicTest> tests = new ArrayList<DynamicTest>();
         for (final String[] entry : CASES) {
