@@ -18,9 +18,10 @@ import java.util.List;
  * On a network file system the server says, and whoever is root on another
  * client can change the files. A base on either is refused.
  *
- * <p>The mounts are found by the device numbers of the path's directories, so
- * that each line costs one look at its third field: in a JVM that has yet to
- * compile anything, every byte scanned costs start-up time.
+ * <p>A mount is found by the device number (st_dev) of a directory on the
+ * path, which names the file system that holds it even where another is
+ * mounted over the same path; the table is parsed as bytes, since a named
+ * charset would cost start-up time.
  */
 final class MountTable {
 

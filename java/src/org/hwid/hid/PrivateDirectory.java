@@ -203,14 +203,14 @@ final class PrivateDirectory {
         return length == content.length
                 && JarLibrary.crc32(read, length) == JarLibrary.crc32(content, content.length);
     }
+
     /**
      * The user id that owns what this process creates and that the kernel checks
      * permissions against. Read from the line of /proc/self/status, near its top,
      * that holds "Uid:" and the real, effective, saved and filesystem ids, tab
      * separated: the owner of /proc/self would say root for a process that is not
      * dumpable, such as a java binary given file capabilities. Parsed by hand from
-     * the bytes: a JVM's first regular expression costs it milliseconds, and even
-     * its first String of a named charset a quarter of one.
+     * the bytes: a regular expression or a named charset would cost start-up time.
      */
     private static int filesystemUid() throws IOException {
         String status = "/proc/self/status";
