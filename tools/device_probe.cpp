@@ -7,16 +7,23 @@
 #include <dirent.h>
 #include <grp.h>
 #include <ifaddrs.h>
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "kernel_files.h"
 #include "mac_address.h"
 #include "probe_steps.h"
 #include "record_format.h"
@@ -67,8 +74,28 @@ std::string WhyNodeIsSilent(const std::string& Path, const ProbeOutcome& Outcome
                 + GroupName(Status.st_gid) + "\"";
         return std::string("cannot be opened: ") + strerror(Outcome.Error);
     }
+    // The kernel answers the request on a partition's node only to a
+    // process with CAP_SYS_RAWIO, and others get ENOTTY.
+    const std::string Number = std::to_string(major(Status.st_rdev)) + ":" + std::to_string(minor(Status.st_rdev));
+    if (Outcome.Error == ENOTTY && PathExists("/sys/dev/block/" + Number + "/partition"))
+        return "a partition's node: the kernel answers the identity request there only to root "
+               "(CAP_SYS_RAWIO), and to others only on the disk's own node";
     return std::string("the drive does not answer the identity request (") + strerror(Outcome.Error)
         + "): NVMe, virtio and most USB-bridge disks do not";
+}
+
+// The disk in sysfs behind the block device Device, partitions taken to
+// their disk, e.g. "/sys/devices/.../block/sda"; "" when sysfs shows none.
+std::string DiskOfDevice(dev_t Device)
+{
+    std::string Disk;
+    int Error;
+    if (!ResolveUnderRoot("/", "/sys/dev/block/" + std::to_string(major(Device)) + ":" + std::to_string(minor(Device)),
+                          Disk, Error))
+        return "";
+    if (PathExists(Disk + "/partition"))
+        Disk.erase(Disk.find_last_of('/'));
+    return Disk;
 }
 
 bool IsFixedInterface(const std::string& Name)
@@ -144,6 +171,12 @@ std::vector<OtherInterface> ListOtherInterfaces()
 std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
 {
     std::vector<OtherDisk> Disks;
+    std::vector<std::string> ReadDisks;
+    for (const char* Node : FixedDriveNodes) {
+        struct stat Status;
+        if (stat(Node, &Status) == 0 && S_ISBLK(Status.st_mode))
+            ReadDisks.push_back(DiskOfDevice(Status.st_rdev));
+    }
     DIR* Directory = opendir(SysBlock.c_str());
     if (Directory == nullptr)
         return Disks;
@@ -155,19 +188,51 @@ std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
         struct stat Status;
         if (stat((SysBlock + "/" + Name + "/device").c_str(), &Status) != 0)
             continue;
-        OtherDisk Disk;
-        Disk.Name = Name;
-        Disk.Node = "/dev/" + Name;
-        if (std::find(std::begin(FixedDriveNodes), std::end(FixedDriveNodes), Disk.Node)
-            != std::end(FixedDriveNodes))
+        std::string Number;
+        int Error;
+        unsigned Major = 0, Minor = 0;
+        if (!ReadKernelValue(SysBlock + "/" + Name + "/dev", Number, Error)
+            || sscanf(Number.c_str(), "%u:%u", &Major, &Minor) != 2)
             continue;
-        Disk.NodeExists = stat(Disk.Node.c_str(), &Status) == 0;
-        Disks.push_back(Disk);
+        const std::string Disk = DiskOfDevice(makedev(Major, Minor));
+        if (std::find(ReadDisks.begin(), ReadDisks.end(), Disk) != ReadDisks.end())
+            continue;
+        OtherDisk Other;
+        Other.Name = Name;
+        Other.Node = "/dev/" + Name;
+        Other.NodeExists = stat(Other.Node.c_str(), &Status) == 0 && S_ISBLK(Status.st_mode)
+            && Status.st_rdev == makedev(Major, Minor);
+        Disks.push_back(Other);
     }
     closedir(Directory);
     std::sort(Disks.begin(), Disks.end(),
               [](const OtherDisk& A, const OtherDisk& B) { return A.Name < B.Name; });
     return Disks;
+}
+
+std::string ReadPermanentAddress(const std::string& Name)
+{
+    // The request and room for the longest address (MAX_ADDR_LEN).
+    const unsigned AddressRoom = 32;
+    alignas(struct ethtool_perm_addr) unsigned char Buffer[sizeof(struct ethtool_perm_addr) + AddressRoom] = {};
+    struct ethtool_perm_addr* Permanent = reinterpret_cast<struct ethtool_perm_addr*>(Buffer);
+    Permanent->cmd = ETHTOOL_GPERMADDR;
+    Permanent->size = AddressRoom;
+    struct ifreq Request = {};
+    if (Name.size() >= sizeof Request.ifr_name)
+        return "";
+    memcpy(Request.ifr_name, Name.c_str(), Name.size());
+    Request.ifr_data = reinterpret_cast<char*>(Buffer);
+    const int Socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (Socket < 0)
+        return "";
+    const bool Answered = ioctl(Socket, SIOCETHTOOL, &Request) == 0;
+    close(Socket);
+    const unsigned char* Bytes = Permanent->data;
+    if (!Answered || Permanent->size != MacAddressLength
+        || std::all_of(Bytes, Bytes + MacAddressLength, [](unsigned char Byte) { return Byte == 0; }))
+        return "";
+    return FormatMacBytes(Bytes, MacAddressLength);
 }
 
 }

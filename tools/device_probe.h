@@ -24,7 +24,7 @@ struct OtherInterface {
 struct OtherDisk {
     std::string Name;    // as in /sys/block, e.g. "nvme0n1"
     std::string Node;    // "/dev/" + Name
-    bool NodeExists = false;
+    bool NodeExists = false;  // and is this disk's: a block device of its number
 };
 
 // The identity's interfaces (FixedInterfaces), in record order, through
@@ -37,9 +37,16 @@ std::vector<ProbeAnswer> ProbeDriveNodes();
 // Interfaces of this network namespace under other names, loopback left out.
 std::vector<OtherInterface> ListOtherInterfaces();
 
-// Disks with a device behind them (not loop, RAM or mapper devices) that
-// are not among the fixed nodes, from SysBlock (normally /sys/block).
+// Disks with a device behind them (not loop, RAM or mapper devices) from
+// SysBlock (normally /sys/block) that no fixed node reads: the nodes are
+// compared by the disk behind their device numbers, not by their names,
+// since a node may be made for any disk or partition.
 std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock);
+
+// The permanent address that the kernel keeps for the interface Name of
+// this network namespace (ETHTOOL_GPERMADDR), "AA:BB:CC:DD:EE:FF", or ""
+// where it keeps none (zeros or no answer).
+std::string ReadPermanentAddress(const std::string& Name);
 
 }
 

@@ -1,10 +1,12 @@
 // Read-only access to sysfs and procfs files for `hwid probe`.
 #include "kernel_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -174,6 +176,26 @@ bool PathExistsUnder(const std::string& Root, const std::string& Path)
     std::string Resolved;
     int Error;
     return ResolveUnderRoot(Root, Path, Resolved, Error);
+}
+
+std::vector<std::string> ListDirectoryUnder(const std::string& Root, const std::string& Path)
+{
+    std::vector<std::string> Names;
+    std::string Resolved;
+    int Error;
+    if (!ResolveUnderRoot(Root, Path, Resolved, Error))
+        return Names;
+    DIR* Directory = opendir(UnderRoot(Root, Resolved).c_str());
+    if (Directory == nullptr)
+        return Names;
+    while (const struct dirent* Entry = readdir(Directory)) {
+        const std::string Name = Entry->d_name;
+        if (Name != "." && Name != "..")
+            Names.push_back(Name);
+    }
+    closedir(Directory);
+    std::sort(Names.begin(), Names.end());
+    return Names;
 }
 
 std::string LinkTargetNameUnder(const std::string& Root, const std::string& Path)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace hwid {
 
@@ -49,6 +50,10 @@ bool ReadKernelValueUnder(const std::string& Root, const std::string& Path, std:
 
 bool PathExists(const std::string& Path);
 bool PathExistsUnder(const std::string& Root, const std::string& Path);
+
+// The names in the directory Path as on the machine, resolved inside Root,
+// "." and ".." left out, sorted; none where it cannot be read.
+std::vector<std::string> ListDirectoryUnder(const std::string& Root, const std::string& Path);
 
 // The last component of a symbolic link's target, or "" if Path is none.
 std::string LinkTargetName(const std::string& Path);

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,23 +14,24 @@ namespace hwid {
 
 namespace {
 
-// The answering parts, interfaces first, described from sysfs. A node is
-// described by its device number, since a node's name need not be the
-// kernel's name for its disk.
+// The answering parts, interfaces first, judged from sysfs on a machine
+// that Hypervisor made ("" for none). A node is described by its device
+// number, since a node's name need not be the kernel's name for its disk.
 std::vector<PartLifetime> AnswerLifetimes(const std::vector<ProbeAnswer>& Interfaces,
-                                          const std::vector<ProbeAnswer>& Nodes)
+                                          const std::vector<ProbeAnswer>& Nodes, const std::string& Hypervisor)
 {
     std::vector<PartLifetime> Lifetimes;
     for (const ProbeAnswer& Answer : Interfaces)
         if (Answer.Answers)
-            Lifetimes.push_back(
-                InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()), Answer.Value));
+            Lifetimes.push_back(InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()),
+                                                  Answer.Value, ReadPermanentAddress, Hypervisor));
     for (const ProbeAnswer& Answer : Nodes) {
         if (!Answer.Answers)
             continue;
         struct stat Status;
         if (stat(Answer.Name.c_str(), &Status) == 0) {
-            Lifetimes.push_back(DriveLifetime("/", Answer.Name, major(Status.st_rdev), minor(Status.st_rdev)));
+            Lifetimes.push_back(DriveLifetime("/", Answer.Name, major(Status.st_rdev), minor(Status.st_rdev),
+                                              Answer.Value, Hypervisor));
         } else {
             PartLifetime Gone;
             Gone.Name = Answer.Name;
@@ -39,6 +39,7 @@ std::vector<PartLifetime> AnswerLifetimes(const std::vector<ProbeAnswer>& Interf
             Lifetimes.push_back(Gone);
         }
     }
+    MarkRepeats(Lifetimes);
     return Lifetimes;
 }
 
@@ -65,11 +66,10 @@ ProbeReport CollectProbeReport()
     Report.Nodes = ProbeDriveNodes();
     Report.OtherInterfaces = ListOtherInterfaces();
     Report.OtherDisks = ListOtherDisks("/sys/block");
-    Report.Lifetimes = AnswerLifetimes(Report.Interfaces, Report.Nodes);
     Report.Container = FindContainer("/");
-    Report.VirtualMachine = FindVirtualMachine("/");
-    Report.Lasting = std::count_if(Report.Lifetimes.begin(), Report.Lifetimes.end(),
-                                   [](const PartLifetime& Part) { return Part.Lasts; });
+    Report.VirtualMachine = FindVirtualMachine("/", ReadCpuid());
+    Report.Lifetimes = AnswerLifetimes(Report.Interfaces, Report.Nodes, Report.VirtualMachine.Hypervisor);
+    Report.Lasting = CountLasting(Report.Lifetimes);
     Report.Summary = Summary(Report);
     return Report;
 }

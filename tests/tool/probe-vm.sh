@@ -1,10 +1,16 @@
 #!/bin/bash
 # `hwid probe` on the test VM's emulated hardware (run by tests/vm/guest.sh,
-# as root, after it laid out the nodes and interfaces): eth0 (e1000) and
-# eth1 (virtio-net) are physical devices with permanent addresses, wlan0 a
-# dummy whose address was given, wlan1 a tun device; the four ATA disks
-# behind the listed nodes say by their model that QEMU made them, and the
-# firmware names QEMU. Then as nobody, who may read no drive node.
+# as root, after it laid out the nodes and interfaces): eth0 (e1000, which
+# QEMU gives its own PCI subsystem vendor) and eth1 (virtio-net) are the
+# hypervisor's NICs with the addresses the qemu command line gave them,
+# wlan0 a dummy whose address was given, wlan1 a tun device; the four ATA
+# disks behind the listed nodes are QEMU's by their model, firmware
+# revision and controller, and /dev/hda and /dev/sdb are one disk. The
+# guest's root is the host's tree, given a /.dockerenv here if it has none:
+# a stale file on a machine whose namespaces are the kernel's initial ones.
+# Then the interfaces stacked on the two NICs in a network namespace
+# (bridge, ipvlan, bond, an address set away and back), a process in
+# namespaces of its own, and nobody, who may read no drive node.
 #
 # Usage: probe-vm.sh PATH-TO-hwid LIBRARY_DIR
 set -uo pipefail
@@ -13,29 +19,108 @@ here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 has_line() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
+has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+namespace=hwid-verdicts
+# The NICs' devices, to give them back as they came: a NIC given an
+# address keeps "set" as its address's assignment until its driver probes it
+# anew.
+e1000=$(basename "$(readlink -f /sys/class/net/eth0/device)")
+virtio=$(basename "$(readlink -f /sys/class/net/eth1/device)")
+restore_nics() {
+    ip -n "$namespace" link del bond0 2>/dev/null
+    ip -n "$namespace" link del eth0 type bridge 2>/dev/null
+    ip netns del "$namespace" 2>/dev/null
+    for driver in /sys/bus/pci/drivers/e1000/"$e1000" /sys/bus/virtio/drivers/virtio_net/"$virtio"; do
+        [ -e "$driver" ] && echo "${driver##*/}" >"${driver%/*}/unbind"
+    done
+    # Bound in this order, the kernel names them eth0 and eth1 again.
+    echo "$e1000" >/sys/bus/pci/drivers/e1000/bind
+    echo "$virtio" >/sys/bus/virtio/drivers/virtio_net/bind
+    local tries=0
+    until [ -e /sys/class/net/eth0 ] && [ -e /sys/class/net/eth1 ]; do
+        tries=$((tries + 1))
+        [ $tries -le 100 ] || { fail "eth0 and eth1 did not come back"; ip link; return; }
+        sleep 0.1
+    done
+    [ "$(cat /sys/class/net/eth0/address) $(cat /sys/class/net/eth0/addr_assign_type)" = "02:a0:f0:0a:10:01 0" ] \
+        || fail "eth0 came back as $(cat /sys/class/net/eth0/address), assignment $(cat /sys/class/net/eth0/addr_assign_type)"
+}
+
+[ -e /.dockerenv ] || : >/.dockerenv
 
 "$hwid" probe >"$work/probe" 2>&1 || fail "probe exited $?: $(cat "$work/probe")"
-permanent="permanent address of a physical device"
-has_line "$work/probe" "  eth0      $permanent"
-has_line "$work/probe" "            addr_assign_type: 0 (permanent); device: physical, driver e1000; type: 1 (Ethernet)"
-has_line "$work/probe" "  eth1      $permanent"
-has_line "$work/probe" "            addr_assign_type: 0 (permanent); device: physical, driver virtio_net; type: 1 (Ethernet)"
+emulated="an emulated NIC (QEMU): its address lasts as long as the virtual machine's configuration keeps it"
+paravirtual="a paravirtual NIC (virtio): its address lasts as long as the virtual machine's configuration keeps it"
+has_line "$work/probe" "  eth0      $emulated"
+has_text "$work/probe" "addr_assign_type: 0 (permanent); permanent address: 02:A0:F0:0A:10:01; device: emulated by QEMU, driver e1000; bus: pci; PCI: 8086:100e, subsystem 1af4:1100;"
+has_line "$work/probe" "  eth1      $paravirtual"
+has_text "$work/probe" "addr_assign_type: 0 (permanent); permanent address: 02:B1:C2:D3:E4:F5; device: paravirtual (virtio), driver virtio_net; bus: virtio; PCI: 1af4:"
 has_line "$work/probe" "  wlan0     set by software: lasts as long as whatever sets it"
 has_line "$work/probe" "            addr_assign_type: 3 (set); device: virtual, no device behind it (dummy or the like); type: 1 (Ethernet)"
 has_line "$work/probe" "  wlan1     no address of its own: the same zeros on every machine"
 for node in /dev/hda /dev/hdc /dev/sda /dev/sdb; do
     has_line "$work/probe" "  $node  serial chosen by the hypervisor (QEMU): lasts as long as the virtual machine's configuration keeps it"
 done
-ata_disks=$(grep -cE '^            sysfs: /sys/devices/pci[^;]*/ata[0-9]+/[^;]*/block/[a-z]+; transport: ATA; vendor: ATA; model: QEMU HARDDISK$' "$work/probe")
-[ "$ata_disks" -eq 4 ] || fail "$ata_disks QEMU ATA disks described, not 4: $(cat "$work/probe")"
-has_line "$work/probe" "  virtual machine  QEMU"
+ata_disks=$(grep -cE '^            sysfs: /sys/devices/pci[^;]*/ata[0-9]+/[^;]*/block/[a-z]+; transport: ATA; vendor: ATA; model: QEMU HARDDISK; firmware: 2\.5\+; bus: scsi; PCI: [0-9a-f]{4}:[0-9a-f]{4}, subsystem 1af4:1100; made by a hypervisor: vendor and model \(QEMU\), firmware revision \(QEMU\), controller.s PCI vendor \(QEMU\)' "$work/probe")
+[ "$ata_disks" -eq 4 ] || fail "$ata_disks QEMU ATA disks described by their three signs, not 4: $(cat "$work/probe")"
+grep -qE '; same as: /dev/hda: the same disk$' "$work/probe" || fail "/dev/sdb is not told to be /dev/hda's disk: $(cat "$work/probe")"
+grep -qE '^  virtual machine  QEMU(,|$)' "$work/probe" || fail "the VM is not QEMU first: $(cat "$work/probe")"
 grep -qE '^                   /sys/class/dmi/id/sys_vendor: QEMU(;|$)' "$work/probe" \
     || fail "the firmware's vendor is not shown: $(cat "$work/probe")"
-grep -qE '^Likely to last: 2 of 8 answering parts \(.*on a virtual machine: QEMU, ' "$work/probe" \
-    || fail "no summary of 2 lasting parts in 8 on QEMU: $(cat "$work/probe")"
+has_text "$work/probe" "; PCI devices: "
+has_line "$work/probe" "  container        none: every namespace is the machine's"
+has_text "$work/probe" "/.dockerenv: present, but every namespace is the machine's: left over"
+grep -qE '^Likely to last: 0 of 8 answering parts \(on a virtual machine: QEMU' "$work/probe" \
+    || fail "no summary of no lasting part in 8 on QEMU: $(cat "$work/probe")"
+
+# Interfaces stacked on the NICs, in a network namespace of their own that
+# `ip netns exec` gives its own sysfs.
+trap 'restore_nics; rm -rf "$work"' EXIT
+ip netns add "$namespace" && ip link set eth0 netns "$namespace" && ip link set eth1 netns "$namespace" \
+    || fail "cannot move the NICs into a namespace"
+in_namespace() { ip netns exec "$namespace" "$@"; }
+probe_after() {
+    in_namespace sh -c "$1" || fail "cannot set up: $1"
+    in_namespace "$hwid" probe >"$work/stacked" 2>&1 || fail "probe after '$1' exited $?: $(cat "$work/stacked")"
+}
+probe_after 'ip link set eth0 down && ip link set eth0 name enp0s3 && ip link add eth0 type bridge && ip link set enp0s3 master eth0'
+has_line "$work/stacked" "  eth0      answers  02:A0:F0:0A:10:01"
+has_line "$work/stacked" "  eth0      taken from enp0s3: $emulated"
+has_text "$work/stacked" "device: virtual: bridge;"
+in_namespace sh -c 'ip link del eth0 && ip link set enp0s3 name eth0' || fail "cannot take the bridge down"
+
+probe_after 'ip link add link eth0 name wlan1 type ipvlan mode l2'
+has_line "$work/stacked" "  wlan1     taken from eth0: $emulated"
+in_namespace ip link del wlan1 || fail "cannot remove the ipvlan"
+
+probe_after 'ip link set eth0 down && ip link set eth1 down && ip link set eth1 name wlan1 &&
+    ip link add bond0 type bond mode active-backup && ip link set eth0 master bond0 && ip link set wlan1 master bond0'
+has_line "$work/stacked" "  wlan1     answers  02:A0:F0:0A:10:01"
+has_line "$work/stacked" "  wlan1     taken from bond0: taken from eth0: $emulated"
+has_text "$work/stacked" "bonding_slave/perm_hwaddr: 02:b1:c2:d3:e4:f5;"
+has_text "$work/stacked" "; same as: eth0: the same address"
+in_namespace sh -c 'ip link del bond0 && ip link set wlan1 name eth1' || fail "cannot take the bond down"
+
+probe_after 'ip link set eth0 address 02:00:00:00:00:e0'
+has_line "$work/stacked" "  eth0      set by software: lasts as long as whatever sets it"
+has_text "$work/stacked" "addr_assign_type: 3 (set); permanent address: 02:A0:F0:0A:10:01;"
+probe_after 'ip link set eth0 address 02:a0:f0:0a:10:01'
+has_line "$work/stacked" "  eth0      set by software back to the device's permanent address; $emulated"
+trap 'rm -rf "$work"' EXIT
+restore_nics
+
+# New network, mount and PID namespaces, as a container has, without the
+# stale file (the guest's writes are its own).
+rm -f /.dockerenv
+unshare --net --mount --pid --fork --mount-proc "$hwid" probe >"$work/unshared" 2>&1 \
+    || fail "probe in new namespaces exited $?: $(cat "$work/unshared")"
+: >/.dockerenv
+has_line "$work/unshared" "  container        namespaces of its own, no runtime named"
+grep -qE "^                   namespaces: its own pid:\[[0-9]+\]; the machine's user, uts, ipc, cgroup;" "$work/unshared" \
+    || fail "the namespaces of its own are not shown: $(cat "$work/unshared")"
 
 # nobody reads no drive node, but what it can read is still told.
 . "$here/../lib/copy-for-others.sh"
@@ -45,9 +130,10 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
     env LD_LIBRARY_PATH="$for_others$library_dir" "$for_others$hwid" probe >"$work/nobody" 2>&1 \
     || fail "probe as nobody exited $?: $(cat "$work/nobody")"
 rm -rf "$for_others"
-has_line "$work/nobody" "  eth0      $permanent"
-has_line "$work/nobody" "  virtual machine  QEMU"
-grep -qE '^Likely to last: 2 of 4 answering parts' "$work/nobody" \
-    || fail "no summary of 2 lasting parts in 4 as nobody: $(cat "$work/nobody")"
+has_line "$work/nobody" "  eth0      $emulated"
+grep -qE '^  virtual machine  QEMU(,|$)' "$work/nobody" || fail "the VM is not QEMU first as nobody: $(cat "$work/nobody")"
+has_text "$work/nobody" "/.dockerenv: present, but nothing else says so"
+grep -qE '^Likely to last: 0 of 4 answering parts' "$work/nobody" \
+    || fail "no summary of no lasting part in 4 as nobody: $(cat "$work/nobody")"
 
 [ "$failures" -eq 0 ]
