@@ -244,9 +244,14 @@ MachineFinding FindVirtualMachine(const std::string& Root, const CpuidReading& C
 {
     MachineFinding Finding;
     std::vector<std::string> Hypervisors;
+    // Virtio devices tell a hypervisor, but not which: named only when no
+    // other sign names one.
+    bool VirtioSeen = false;
     const auto Found = [&](const std::string& Name) {
-        if (!Name.empty())
-            Add(Hypervisors, Name == "virtio" ? "a hypervisor with virtio devices" : Name);
+        if (Name == "virtio")
+            VirtioSeen = true;
+        else if (!Name.empty())
+            Add(Hypervisors, Name);
     };
     for (const char* File : FirmwareFiles) {
         std::string Value;
@@ -307,6 +312,8 @@ MachineFinding FindVirtualMachine(const std::string& Root, const CpuidReading& C
         Finding.Facts.push_back({ "PCI devices", std::to_string(MadeCount) + " of " + std::to_string(Devices.size())
                                       + " a hypervisor's: " + Made
                                       + (MadeCount > 3 ? " and " + std::to_string(MadeCount - 3) + " more" : "") });
+    if (Hypervisors.empty() && VirtioSeen)
+        Add(Hypervisors, "a hypervisor with virtio devices");
     Finding.Found = !Hypervisors.empty();
     Finding.Hypervisor = Finding.Found ? Hypervisors.front() : "";
     Finding.Verdict = Finding.Found ? Joined(Hypervisors)

@@ -24,29 +24,10 @@ has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 namespace=hwid-verdicts
-# The NICs' devices, to give them back as they came: a NIC given an
-# address keeps "set" as its address's assignment until its driver probes it
-# anew.
-e1000=$(basename "$(readlink -f /sys/class/net/eth0/device)")
-virtio=$(basename "$(readlink -f /sys/class/net/eth1/device)")
-restore_nics() {
+# Deleting the namespace gives the NICs back to the guest's own.
+leave_namespace() {
     ip -n "$namespace" link del bond0 2>/dev/null
-    ip -n "$namespace" link del eth0 type bridge 2>/dev/null
     ip netns del "$namespace" 2>/dev/null
-    for driver in /sys/bus/pci/drivers/e1000/"$e1000" /sys/bus/virtio/drivers/virtio_net/"$virtio"; do
-        [ -e "$driver" ] && echo "${driver##*/}" >"${driver%/*}/unbind"
-    done
-    # Bound in this order, the kernel names them eth0 and eth1 again.
-    echo "$e1000" >/sys/bus/pci/drivers/e1000/bind
-    echo "$virtio" >/sys/bus/virtio/drivers/virtio_net/bind
-    local tries=0
-    until [ -e /sys/class/net/eth0 ] && [ -e /sys/class/net/eth1 ]; do
-        tries=$((tries + 1))
-        [ $tries -le 100 ] || { fail "eth0 and eth1 did not come back"; ip link; return; }
-        sleep 0.1
-    done
-    [ "$(cat /sys/class/net/eth0/address) $(cat /sys/class/net/eth0/addr_assign_type)" = "02:a0:f0:0a:10:01 0" ] \
-        || fail "eth0 came back as $(cat /sys/class/net/eth0/address), assignment $(cat /sys/class/net/eth0/addr_assign_type)"
 }
 
 [ -e /.dockerenv ] || : >/.dockerenv
@@ -76,42 +57,6 @@ has_text "$work/probe" "/.dockerenv: present, but every namespace is the machine
 grep -qE '^Likely to last: 0 of 8 answering parts \(on a virtual machine: QEMU' "$work/probe" \
     || fail "no summary of no lasting part in 8 on QEMU: $(cat "$work/probe")"
 
-# Interfaces stacked on the NICs, in a network namespace of their own that
-# `ip netns exec` gives its own sysfs.
-trap 'restore_nics; rm -rf "$work"' EXIT
-ip netns add "$namespace" && ip link set eth0 netns "$namespace" && ip link set eth1 netns "$namespace" \
-    || fail "cannot move the NICs into a namespace"
-in_namespace() { ip netns exec "$namespace" "$@"; }
-probe_after() {
-    in_namespace sh -c "$1" || fail "cannot set up: $1"
-    in_namespace "$hwid" probe >"$work/stacked" 2>&1 || fail "probe after '$1' exited $?: $(cat "$work/stacked")"
-}
-probe_after 'ip link set eth0 down && ip link set eth0 name enp0s3 && ip link add eth0 type bridge && ip link set enp0s3 master eth0'
-has_line "$work/stacked" "  eth0      answers  02:A0:F0:0A:10:01"
-has_line "$work/stacked" "  eth0      taken from enp0s3: $emulated"
-has_text "$work/stacked" "device: virtual: bridge;"
-in_namespace sh -c 'ip link del eth0 && ip link set enp0s3 name eth0' || fail "cannot take the bridge down"
-
-probe_after 'ip link add link eth0 name wlan1 type ipvlan mode l2'
-has_line "$work/stacked" "  wlan1     taken from eth0: $emulated"
-in_namespace ip link del wlan1 || fail "cannot remove the ipvlan"
-
-probe_after 'ip link set eth0 down && ip link set eth1 down && ip link set eth1 name wlan1 &&
-    ip link add bond0 type bond mode active-backup && ip link set eth0 master bond0 && ip link set wlan1 master bond0'
-has_line "$work/stacked" "  wlan1     answers  02:A0:F0:0A:10:01"
-has_line "$work/stacked" "  wlan1     taken from bond0: taken from eth0: $emulated"
-has_text "$work/stacked" "bonding_slave/perm_hwaddr: 02:b1:c2:d3:e4:f5;"
-has_text "$work/stacked" "; same as: eth0: the same address"
-in_namespace sh -c 'ip link del bond0 && ip link set wlan1 name eth1' || fail "cannot take the bond down"
-
-probe_after 'ip link set eth0 address 02:00:00:00:00:e0'
-has_line "$work/stacked" "  eth0      set by software: lasts as long as whatever sets it"
-has_text "$work/stacked" "addr_assign_type: 3 (set); permanent address: 02:A0:F0:0A:10:01;"
-probe_after 'ip link set eth0 address 02:a0:f0:0a:10:01'
-has_line "$work/stacked" "  eth0      set by software back to the device's permanent address; $emulated"
-trap 'rm -rf "$work"' EXIT
-restore_nics
-
 # New network, mount and PID namespaces, as a container has, without the
 # stale file (the guest's writes are its own).
 rm -f /.dockerenv
@@ -135,5 +80,42 @@ grep -qE '^  virtual machine  QEMU(,|$)' "$work/nobody" || fail "the VM is not Q
 has_text "$work/nobody" "/.dockerenv: present, but nothing else says so"
 grep -qE '^Likely to last: 0 of 4 answering parts' "$work/nobody" \
     || fail "no summary of no lasting part in 4 as nobody: $(cat "$work/nobody")"
+
+# Interfaces stacked on the NICs, in a network namespace of their own that
+# `ip netns exec` gives its own sysfs. This comes last: a NIC whose address
+# was set, even to its own, keeps "set" as its assignment.
+trap 'leave_namespace; rm -rf "$work"' EXIT
+ip netns add "$namespace" && ip link set eth0 netns "$namespace" && ip link set eth1 netns "$namespace" \
+    || fail "cannot move the NICs into a namespace"
+in_namespace() { ip netns exec "$namespace" "$@"; }
+probe_after() {
+    in_namespace sh -c "$1" || fail "cannot set up: $1"
+    in_namespace "$hwid" probe >"$work/stacked" 2>&1 || fail "probe after '$1' exited $?: $(cat "$work/stacked")"
+}
+probe_after 'ip link set eth0 down && ip link set eth0 name enp0s3 && ip link add eth0 type bridge && ip link set enp0s3 master eth0'
+has_line "$work/stacked" "  eth0      answers  02:A0:F0:0A:10:01"
+has_line "$work/stacked" "  eth0      taken from enp0s3: $emulated"
+has_text "$work/stacked" "device: virtual: bridge;"
+in_namespace sh -c 'ip link del eth0 && ip link set enp0s3 name eth0' || fail "cannot take the bridge down"
+
+probe_after 'ip link add link eth0 name wlan1 type ipvlan mode l2'
+has_line "$work/stacked" "  wlan1     taken from eth0: $emulated"
+in_namespace ip link del wlan1 || fail "cannot remove the ipvlan"
+
+probe_after 'ip link set eth0 down && ip link set eth1 down && ip link set eth1 name wlan1 &&
+    ip link add bond0 type bond mode active-backup && ip link set eth0 master bond0 && ip link set wlan1 master bond0'
+has_line "$work/stacked" "  wlan1     answers  02:A0:F0:0A:10:01"
+# Bonding sets its first port's address too, to the one it had.
+has_line "$work/stacked" "  eth0      set by software back to the device's permanent address; $emulated"
+has_line "$work/stacked" "  wlan1     taken from bond0: taken from eth0: set by software back to the device's permanent address; $emulated"
+has_text "$work/stacked" "bonding_slave/perm_hwaddr: 02:b1:c2:d3:e4:f5;"
+has_text "$work/stacked" "; same as: eth0: the same address"
+in_namespace sh -c 'ip link del bond0 && ip link set wlan1 name eth1' || fail "cannot take the bond down"
+
+probe_after 'ip link set eth0 address 02:00:00:00:00:e0'
+has_line "$work/stacked" "  eth0      set by software: lasts as long as whatever sets it"
+has_text "$work/stacked" "addr_assign_type: 3 (set); permanent address: 02:A0:F0:0A:10:01;"
+probe_after 'ip link set eth0 address 02:a0:f0:0a:10:01'
+has_line "$work/stacked" "  eth0      set by software back to the device's permanent address; $emulated"
 
 [ "$failures" -eq 0 ]

@@ -27,11 +27,12 @@ cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 # Modules that /init loads, in this order: drivers of the VM's hardware
 # (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
 # kernel names the e1000 NIC eth0), the 9p share of the host's root, the
-# overlay that makes it writable, and the interface kinds that stand in for
-# wlan0/wlan1. The arm64 kernel has them all as modules too (ata_piix loads
+# overlay that makes it writable, the interface kinds that stand in for
+# wlan0/wlan1 and that `hwid probe`'s checks stack on the NICs, and QEMU's
+# firmware configuration device, a sign of the hypervisor. The arm64 kernel has them all as modules too (ata_piix loads
 # there without a PIIX controller to drive).
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
-         9pnet_virtio 9p overlay dummy tun)
+         9pnet_virtio 9p overlay dummy tun bridge bonding ipvlan qemu_fw_cfg)
 init_script=$here/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
