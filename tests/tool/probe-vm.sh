@@ -8,9 +8,11 @@
 # revision and controller, and /dev/hda and /dev/sdb are one disk. The
 # guest's root is the host's tree, given a /.dockerenv here if it has none:
 # a stale file on a machine whose namespaces are the kernel's initial ones.
-# Then the interfaces stacked on the two NICs in a network namespace
-# (bridge, ipvlan, bond, an address set away and back), a process in
-# namespaces of its own, and nobody, who may read no drive node.
+# Then the disks that no node reads, by device numbers; a node made for a
+# partition, which answers root only; a process in namespaces of its own;
+# nobody, who may read no drive node; and last the interfaces stacked on the
+# two NICs in a network namespace (bridge, ipvlan, bond, an address set away
+# and back).
 #
 # Usage: probe-vm.sh PATH-TO-hwid LIBRARY_DIR
 set -uo pipefail
@@ -57,6 +59,44 @@ has_text "$work/probe" "/.dockerenv: present, but every namespace is the machine
 grep -qE '^Likely to last: 0 of 8 answering parts \(on a virtual machine: QEMU' "$work/probe" \
     || fail "no summary of no lasting part in 8 on QEMU: $(cat "$work/probe")"
 
+# The disks that no listed node reads, by the device numbers behind the
+# nodes: /dev/sda and /dev/sdb are not the kernel's sda and sdb here.
+read_disks=
+for node in /dev/hd[a-d] /dev/sd[ab]; do
+    [ -b "$node" ] || continue
+    disk=$(readlink -f "/sys/dev/block/$((0x$(stat -c %t "$node"))):$((0x$(stat -c %T "$node")))")
+    [ -e "$disk/partition" ] && disk=${disk%/*}
+    read_disks="$read_disks ${disk##*/} "
+done
+for entry in /sys/block/*; do
+    [ -e "$entry/device" ] || continue
+    name=${entry##*/}
+    case $read_disks in
+        *" $name "*) grep -qE "^  disk /dev/$name( |$)" "$work/probe" && fail "disk $name is read by a node but listed" ;;
+        *) grep -qE "^  disk /dev/$name( |$)" "$work/probe" || fail "disk $name is read by no node but not listed" ;;
+    esac
+done
+
+# A node made for a partition: root is answered there, others are not.
+short=/dev/hwid-vm/short
+{ head -c 446 /dev/zero
+  printf '\x00\x00\x02\x00\x83\x00\x00\x00\x00\x08\x00\x00\x00\x08\x00\x00'
+  head -c 48 /dev/zero
+  printf '\x55\xaa'; } >"$short" && partx --add "$short" || fail "cannot partition the short disk"
+short_disk=$(readlink -f "/sys/dev/block/$((0x$(stat -c %t "$short"))):$((0x$(stat -c %T "$short")))")
+rm -f /dev/hdd
+mknod -m 644 /dev/hdd b $(tr ':' ' ' <"$short_disk/${short_disk##*/}1/dev") || fail "cannot make a partition's node"
+"$hwid" probe >"$work/partition" 2>&1 || fail "probe exited $?: $(cat "$work/partition")"
+grep -qE '^  /dev/hdd  answers  "SN42 *"$' "$work/partition" || fail "the partition's node does not answer root: $(cat "$work/partition")"
+has_text "$work/partition" "partition: 1 of its disk; sysfs: /sys/devices/"
+. "$here/../lib/copy-for-others.sh"
+for_others=$(mktemp -d)
+hwid_copy_for_others "$for_others" "$hwid" "$library_dir"
+setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+    env LD_LIBRARY_PATH="$for_others$library_dir" "$for_others$hwid" probe >"$work/partition-nobody" 2>&1
+rm -rf "$for_others"
+has_line "$work/partition-nobody" "  /dev/hdd  silent   a partition's node: the kernel answers the identity request there only to root (CAP_SYS_RAWIO), and to others only on the disk's own node"
+
 # New network, mount and PID namespaces, as a container has, without the
 # stale file (the guest's writes are its own).
 rm -f /.dockerenv
@@ -68,7 +108,6 @@ grep -qE "^                   namespaces: its own pid:\[[0-9]+\]; the machine's 
     || fail "the namespaces of its own are not shown: $(cat "$work/unshared")"
 
 # nobody reads no drive node, but what it can read is still told.
-. "$here/../lib/copy-for-others.sh"
 for_others=$(mktemp -d)
 hwid_copy_for_others "$for_others" "$hwid" "$library_dir"
 setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
