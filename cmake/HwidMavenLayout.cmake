@@ -2,10 +2,13 @@
 # laid out as a remote one serves it: the pom, the jar, its sources and its
 # javadoc, each with .md5 and .sha1, and the artifact's maven-metadata.xml.
 #
-#   cmake -DSOURCE_DIR=<checkout> -DVERSION=<x.y.z> -DDESCRIPTION=<text>
+#   cmake -DSOURCE_DIR=<checkout> -DGENERATED_SOURCE_DIR=<generated java>
+#         -DVERSION=<x.y.z> -DDESCRIPTION=<text>
 #         -DJAR=<release jar> -DJAR_TOOL=<jar> -DJAVADOC=<javadoc>
 #         -DREPOSITORY=<dir> -P HwidMavenLayout.cmake
-foreach(Required SOURCE_DIR VERSION DESCRIPTION JAR JAR_TOOL JAVADOC REPOSITORY)
+# GENERATED_SOURCE_DIR holds the sources that a build generates (the record
+# format's constants), in their package folders.
+foreach(Required SOURCE_DIR GENERATED_SOURCE_DIR VERSION DESCRIPTION JAR JAR_TOOL JAVADOC REPOSITORY)
     if(NOT DEFINED ${Required})
         message(FATAL_ERROR "HwidMavenLayout: ${Required} is not set")
     endif()
@@ -20,8 +23,8 @@ file(MAKE_DIRECTORY ${Artifact}/${VERSION} ${Stage}/sources/META-INF ${Stage}/ja
 configure_file(${SOURCE_DIR}/packaging/maven/pom.xml.in ${Base}.pom @ONLY)
 file(COPY_FILE ${JAR} ${Base}.jar)
 
-file(COPY ${SOURCE_DIR}/java/src/ DESTINATION ${Stage}/sources)
-file(GLOB_RECURSE Sources ${SOURCE_DIR}/java/src/*.java)
+file(COPY ${SOURCE_DIR}/java/src/ ${GENERATED_SOURCE_DIR}/ DESTINATION ${Stage}/sources)
+file(GLOB_RECURSE Sources ${Stage}/sources/*.java)
 execute_process(COMMAND ${JAVADOC} -quiet -notimestamp --release 8 -d ${Stage}/javadoc ${Sources}
                 COMMAND_ERROR_IS_FATAL ANY)
 foreach(Kind sources javadoc)

@@ -32,9 +32,9 @@ set(HWID_KEY_LENGTH 19)
 set(HWID_KEY_PATTERN "^[A-Z]*[0-9][A-Z]*$")
 set(HWID_KEY_FORM "${HWID_KEY_LENGTH} characters, upper-case letters A-Z and exactly one digit")
 
-# hwid_generate_record_format(CXX_DIR JAVA_DIR): writes record_format.h into
-# CXX_DIR and org/hwid/hid/RecordFormat.java under JAVA_DIR.
-function(hwid_generate_record_format cxx_dir java_dir)
+# hwid_generate_record_format(DIR): writes record_format.h into DIR and the
+# Java class under DIR/java, whose path it leaves in HWID_RECORD_FORMAT_JAVA.
+function(hwid_generate_record_format dir)
     # The lists as the initialisers of C++ arrays of string literals.
     foreach(list IN ITEMS INTERFACES DRIVE_NODES)
         set(items ${HWID_RECORD_${list}})
@@ -43,7 +43,8 @@ function(hwid_generate_record_format cxx_dir java_dir)
         list(JOIN items ", " HWID_RECORD_${list}_CXX)
         list(LENGTH HWID_RECORD_${list} HWID_RECORD_${list}_COUNT)
     endforeach()
-    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/record_format.h.in ${cxx_dir}/record_format.h @ONLY)
-    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RecordFormat.java.in
-                   ${java_dir}/org/hwid/hid/RecordFormat.java @ONLY)
+    set(java ${dir}/java/org/hwid/hid/RecordFormat.java)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/record_format.h.in ${dir}/record_format.h @ONLY)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RecordFormat.java.in ${java} @ONLY)
+    set(HWID_RECORD_FORMAT_JAVA ${java} PARENT_SCOPE)
 endfunction()

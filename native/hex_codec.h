@@ -1,8 +1,9 @@
 // The hexadecimal codec behind EncodeToHex, DecodeFromHex and the MAC
 // texts of the identity record: a table of digit pairs to encode, a table of
 // digit values to decode. The library's inputs are at most a record long
-// (188 bytes), where the codec is a fraction of a percent of an identity
-// call; vector paths measured no gain there worth their code.
+// (MaxRecordLength in record_format.h), where the codec is a fraction of a
+// percent of an identity call; vector paths measured no gain there worth
+// their code.
 #ifndef HWID_HEX_CODEC_H
 #define HWID_HEX_CODEC_H
 

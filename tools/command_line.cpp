@@ -11,8 +11,8 @@
 
 #include "commands.h"
 #include "hwid_scramble_key.h"
-#include "identity_record.h"
 #include "output.h"
+#include "record_format.h"
 
 namespace hwid {
 
@@ -71,7 +71,7 @@ std::string ReadIdentityText(const std::string& Operand, std::string& Hex)
         if (Hex.size() > MaxInputBytes)
             return "too long: more than " + std::to_string(MaxInputBytes)
                 + " bytes of input, but an identity has at most "
-                + std::to_string(2 * MaxRecordLength) + " hexadecimal digits";
+                + std::to_string(MaxIdentityLength) + " hexadecimal digits";
     }
     const std::string::size_type End = Hex.find_last_not_of(" \t\r\n");
     Hex.erase(End == std::string::npos ? 0 : End + 1);

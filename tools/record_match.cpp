@@ -12,9 +12,11 @@ bool Contains(const std::vector<std::string>& List, const std::string& Item)
     return std::find(List.begin(), List.end(), Item) != List.end();
 }
 
-void Split(const std::vector<std::string>& A, const std::vector<std::string>& B,
-           std::vector<std::string>& Common, std::vector<std::string>& Missing,
-           std::vector<std::string>& New)
+// Puts each distinct part of A and B into Common (in both), Missing (in A
+// alone) or New (in B alone).
+void CompareParts(const std::vector<std::string>& A, const std::vector<std::string>& B,
+                  std::vector<std::string>& Common, std::vector<std::string>& Missing,
+                  std::vector<std::string>& New)
 {
     for (const std::string& Item : A) {
         std::vector<std::string>& Target = Contains(B, Item) ? Common : Missing;
@@ -44,8 +46,8 @@ bool ParseMatchPolicy(const std::string& Name, MatchPolicy& Policy)
 RecordComparison CompareRecords(const IdentityRecord& A, const IdentityRecord& B, MatchPolicy Policy)
 {
     RecordComparison Result;
-    Split(A.Macs, B.Macs, Result.Common.Macs, Result.Missing.Macs, Result.New.Macs);
-    Split(A.Serials, B.Serials, Result.Common.Serials, Result.Missing.Serials, Result.New.Serials);
+    CompareParts(A.Macs, B.Macs, Result.Common.Macs, Result.Missing.Macs, Result.New.Macs);
+    CompareParts(A.Serials, B.Serials, Result.Common.Serials, Result.Missing.Serials, Result.New.Serials);
     Result.Found = Result.Common.Macs.size() + Result.Common.Serials.size();
     Result.PartsOfA = Result.Found + Result.Missing.Macs.size() + Result.Missing.Serials.size();
 

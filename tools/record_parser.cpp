@@ -4,26 +4,18 @@
 #include "record_parser.h"
 
 #include <array>
+#include <regex>
 #include <string>
 #include <utility>
 
 #include "hex_codec.h"
 #include "hwid.h"
-#include "identity_record.h"
 #include "mac_address.h"
+#include "record_format.h"
 
 namespace hwid {
 
 namespace {
-
-const char MacHeading[] = "MAC: ";
-const char DriveHeading[] = "HDD: ";
-const std::string::size_type HeadingLength = 5;
-const std::string::size_type MacDigits = 12;
-const std::string::size_type MaxMacEntries = 4;
-const std::string::size_type MaxDriveEntries = 6;
-const std::string::size_type MaxSerialLength = 20;
-const std::string::size_type MaxHexLength = 2 * MaxRecordLength;
 
 // A digit of the library's alphabet, "0123456789ABCDEF".
 bool IsHexDigit(char c)
@@ -37,7 +29,7 @@ std::string Truncated(const std::string& Plain, const char* Section)
         + " bytes, inside the " + Section;
 }
 
-std::string Misfit(std::string::size_type At, const char* Section)
+std::string ByteDoesNotFit(std::string::size_type At, const char* Section)
 {
     return "does not decode to an identity record: record byte " + std::to_string(At + 1)
         + " does not fit the " + Section + " (wrong key?)";
@@ -59,16 +51,17 @@ std::string CheckHex(const std::string& Hex)
     if (Hex.size() % 2 != 0)
         return "odd length: " + std::to_string(Hex.size())
             + " hexadecimal digits, but every byte takes two";
-    if (Hex.size() > MaxHexLength)
+    if (Hex.size() > MaxIdentityLength)
         return "too long: " + std::to_string(Hex.size())
-            + " hexadecimal digits, but an identity has at most " + std::to_string(MaxHexLength);
+            + " hexadecimal digits, but an identity has at most " + std::to_string(MaxIdentityLength);
     return std::string();
 }
 
 // The drive list from Start to the end of Plain. Every serial is closed by
-// ";", but a serial may itself hold ";", so the list is read as pieces
-// between the ";" that are grouped into at most six entries of at most 20
-// bytes. Exactly one such grouping must exist.
+// the entry end, but a serial may itself hold that byte, so the list is read
+// as pieces between entry ends that are grouped into at most MaxDriveEntries
+// entries of at most MaxSerialLength bytes. Exactly one such grouping must
+// exist.
 std::string ParseDriveList(const std::string& Plain, std::string::size_type Start,
                            std::vector<std::string>& Serials)
 {
@@ -77,24 +70,25 @@ std::string ParseDriveList(const std::string& Plain, std::string::size_type Star
     std::string::size_type PieceStart = Start;
     // Packing as many pieces into each entry as fit reaches farther into the
     // list than any other grouping, so the first byte this packing cannot
-    // place in six entries is the first byte that no grouping can hold: the
-    // byte a misfit names. EntryStart is where the entry being packed starts,
-    // Packed the number of entries before it.
+    // place in the entries allowed is the first byte that no grouping can
+    // hold, and the byte that the error names. EntryStart is where the entry
+    // being packed starts, Packed the number of entries before it.
     std::string::size_type EntryStart = Start;
     std::string::size_type Packed = 0;
     for (std::string::size_type i = Start; i < Plain.size(); ++i) {
         if (Plain[i] == '\0')
-            return Misfit(i, "drive list");
-        if (i - EntryStart == MaxSerialLength && Plain[i] != ';') {
-            // A 21st byte: the entry ends at the last ";" before it.
+            return ByteDoesNotFit(i, "drive list");
+        if (i - EntryStart == MaxSerialLength && Plain[i] != EntryEnd) {
+            // A byte past the longest serial: the entry ends at the last
+            // entry end before it.
             if (PieceStart == EntryStart)
-                return Misfit(i, "drive list"); // no serial has a 21st byte
+                return ByteDoesNotFit(i, "drive list"); // no serial is that long
             EntryStart = PieceStart;
             ++Packed;
         }
         if (Packed == MaxDriveEntries)
-            return Misfit(i, "drive list"); // a seventh entry
-        if (Plain[i] == ';') {
+            return ByteDoesNotFit(i, "drive list"); // one entry too many
+        if (Plain[i] == EntryEnd) {
             Pieces.push_back(Piece(PieceStart, i - PieceStart));
             PieceStart = i + 1;
             if (i - EntryStart == MaxSerialLength) {
@@ -146,35 +140,35 @@ std::string ParseDriveList(const std::string& Plain, std::string::size_type Star
 std::string ParseParts(const std::string& Plain, IdentityRecord& Record)
 {
     const std::string::size_type Size = Plain.size();
-    if (Plain.compare(0, HeadingLength, MacHeading) != 0) {
-        if (Size < HeadingLength && Plain == std::string(MacHeading, Size))
+    if (Plain.compare(0, MacHeadingLength, MacHeading) != 0) {
+        if (Size < MacHeadingLength && Plain == std::string(MacHeading, Size))
             return Truncated(Plain, "MAC list");
         return "does not decode to an identity record: wrong key?";
     }
 
-    std::string::size_type Pos = HeadingLength;
+    std::string::size_type Pos = MacHeadingLength;
     for (;;) {
         if (Pos == Size)
             return Truncated(Plain, "MAC list");
         if (Plain[Pos] == DriveHeading[0])
             break;
         if (Record.Macs.size() == MaxMacEntries)
-            return Misfit(Pos, "MAC list");
+            return ByteDoesNotFit(Pos, "MAC list");
         for (std::string::size_type k = 0; k <= MacDigits; ++k) {
             if (Pos + k == Size)
                 return Truncated(Plain, "MAC list");
-            if (k < MacDigits ? !IsHexDigit(Plain[Pos + k]) : Plain[Pos + k] != ';')
-                return Misfit(Pos + k, "MAC list");
+            if (k < MacDigits ? !IsHexDigit(Plain[Pos + k]) : Plain[Pos + k] != EntryEnd)
+                return ByteDoesNotFit(Pos + k, "MAC list");
         }
         Record.Macs.push_back(FormatMac(Plain.substr(Pos, MacDigits)));
         Pos += MacDigits + 1;
     }
 
-    for (std::string::size_type k = 0; k < HeadingLength; ++k, ++Pos) {
+    for (std::string::size_type k = 0; k < DriveHeadingLength; ++k, ++Pos) {
         if (Pos == Size)
             return Truncated(Plain, "drive list");
         if (Plain[Pos] != DriveHeading[k])
-            return Misfit(Pos, "drive list");
+            return ByteDoesNotFit(Pos, "drive list");
     }
     return ParseDriveList(Plain, Pos, Record.Serials);
 }
@@ -183,16 +177,8 @@ std::string ParseParts(const std::string& Plain, IdentityRecord& Record)
 
 std::string CheckKey(const std::string& Key)
 {
-    std::string::size_type Digits = 0;
-    bool Form = Key.size() == 19;
-    for (char c : Key) {
-        if (c >= '0' && c <= '9')
-            ++Digits;
-        else if (c < 'A' || c > 'Z')
-            Form = false;
-    }
-    if (!Form || Digits != 1)
-        return "bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit";
+    if (Key.size() != KeyLength || !std::regex_match(Key, std::regex(KeyPattern)))
+        return std::string("bad key: a key is ") + KeyForm;
     return std::string();
 }
 

@@ -1,8 +1,9 @@
 // Decoding and validation of identity records: the hexadecimal text of an
-// identity, the scramble key and the record's grammar,
-//   "MAC: " (12 upper-case hex digits ";"){0,4} "HDD: " (serial ";"){0,6}
-// with serials of 0 to 20 bytes. No I/O; every error is one line of text
-// that says what is wrong and where.
+// identity, the scramble key and the record's grammar of record_format.h
+// (the MAC heading, at most one MAC entry for each fixed interface, the
+// drive heading, at most one serial for each fixed drive node, every entry
+// closed by the entry end). No I/O; every error is one line of text that
+// says what is wrong and where.
 #ifndef HWID_TOOLS_RECORD_PARSER_H
 #define HWID_TOOLS_RECORD_PARSER_H
 
@@ -17,8 +18,8 @@ struct IdentityRecord {
     std::vector<std::string> Serials;  // serial bytes as delivered, spaces kept
 };
 
-// Empty when Key has the form of a scramble key (19 characters, upper-case
-// letters and exactly one digit), else the reason.
+// Empty when Key has the form of a scramble key (KeyForm), else the
+// reason.
 std::string CheckKey(const std::string& Key);
 
 // Splits a plain record into its parts. Returns an empty string on success,

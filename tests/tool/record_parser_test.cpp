@@ -122,9 +122,9 @@ std::string Repeated(const std::string& Text, int Count)
     return Result;
 }
 
-// A misfit names the first record byte that no grouping of the drive list
+// The error names the first record byte that no grouping of the drive list
 // can hold, whatever comes after it.
-TEST(RecordParser, MisfitNamesTheFirstByteNoGroupingHolds)
+TEST(RecordParser, ErrorNamesTheFirstByteNoGroupingHolds)
 {
     const std::string Six = "MAC: HDD: " + Repeated("ABCDEFGHIJ;", 6); // bytes 11 to 76
     const std::string Full = "MAC: HDD: " + std::string(126, ';');     // bytes 11 to 136

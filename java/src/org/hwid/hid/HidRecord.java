@@ -8,6 +8,19 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Objects;
 import java.util.Set;
+import java.util.regex.Pattern;
+
+import static org.hwid.hid.RecordFormat.DRIVE_HEADING;
+import static org.hwid.hid.RecordFormat.ENTRY_END;
+import static org.hwid.hid.RecordFormat.KEY_FORM;
+import static org.hwid.hid.RecordFormat.KEY_LENGTH;
+import static org.hwid.hid.RecordFormat.KEY_PATTERN;
+import static org.hwid.hid.RecordFormat.MAC_DIGITS;
+import static org.hwid.hid.RecordFormat.MAC_HEADING;
+import static org.hwid.hid.RecordFormat.MAX_DRIVE_ENTRIES;
+import static org.hwid.hid.RecordFormat.MAX_IDENTITY_LENGTH;
+import static org.hwid.hid.RecordFormat.MAX_MAC_ENTRIES;
+import static org.hwid.hid.RecordFormat.MAX_SERIAL_LENGTH;
 
 /**
  * A machine identity decoded from the text that {@link HidUtil#getCryptedHid()}
@@ -37,14 +50,6 @@ public final class HidRecord {
         ALL
     }
 
-    private static final String MAC_HEADING = "MAC: ";
-    private static final String DRIVE_HEADING = "HDD: ";
-    private static final int MAC_DIGITS = 12;
-    private static final int MAX_MAC_ENTRIES = 4;
-    private static final int MAX_DRIVE_ENTRIES = 6;
-    private static final int MAX_SERIAL_LENGTH = 20;
-    private static final int MAX_RECORD_LENGTH = 188;
-    private static final int MAX_HEX_LENGTH = 2 * MAX_RECORD_LENGTH;
     private static final String HEX_DIGITS = "0123456789ABCDEF";
 
     private final byte[] record;
@@ -160,18 +165,8 @@ public final class HidRecord {
     }
 
     private static String checkKey(String key) {
-        int digits = 0;
-        boolean form = key.length() == 19;
-        for (int i = 0; i < key.length(); i++) {
-            char c = key.charAt(i);
-            if (c >= '0' && c <= '9') {
-                digits++;
-            } else if (c < 'A' || c > 'Z') {
-                form = false;
-            }
-        }
-        if (!form || digits != 1) {
-            return "bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit";
+        if (key.length() != KEY_LENGTH || !Pattern.matches(KEY_PATTERN, key)) {
+            return "bad key: a key is " + KEY_FORM;
         }
         return null;
     }
@@ -199,9 +194,9 @@ public final class HidRecord {
             throw new IllegalArgumentException("odd length: " + hex.length()
                     + " hexadecimal digits, but every byte takes two");
         }
-        if (hex.length() > MAX_HEX_LENGTH) {
+        if (hex.length() > MAX_IDENTITY_LENGTH) {
             throw new IllegalArgumentException("too long: " + hex.length()
-                    + " hexadecimal digits, but an identity has at most " + MAX_HEX_LENGTH);
+                    + " hexadecimal digits, but an identity has at most " + MAX_IDENTITY_LENGTH);
         }
     }
 
@@ -210,7 +205,7 @@ public final class HidRecord {
                 + " bytes, inside the " + section);
     }
 
-    private static IllegalArgumentException misfit(int at, String section) {
+    private static IllegalArgumentException byteDoesNotFit(int at, String section) {
         return new IllegalArgumentException("does not decode to an identity record: record byte "
                 + (at + 1) + " does not fit the " + section + " (wrong key?)");
     }
@@ -247,14 +242,14 @@ public final class HidRecord {
                 break;
             }
             if (macs.size() == MAX_MAC_ENTRIES) {
-                throw misfit(pos, "MAC list");
+                throw byteDoesNotFit(pos, "MAC list");
             }
             for (int k = 0; k <= MAC_DIGITS; k++) {
                 if (pos + k == size) {
                     throw truncated(plain, "MAC list");
                 }
-                if (k < MAC_DIGITS ? !isHexDigit(plain[pos + k]) : plain[pos + k] != ';') {
-                    throw misfit(pos + k, "MAC list");
+                if (k < MAC_DIGITS ? !isHexDigit(plain[pos + k]) : plain[pos + k] != ENTRY_END) {
+                    throw byteDoesNotFit(pos + k, "MAC list");
                 }
             }
             StringBuilder mac = new StringBuilder();
@@ -273,41 +268,44 @@ public final class HidRecord {
                 throw truncated(plain, "drive list");
             }
             if (plain[pos] != (byte) DRIVE_HEADING.charAt(k)) {
-                throw misfit(pos, "drive list");
+                throw byteDoesNotFit(pos, "drive list");
             }
         }
         return new HidRecord(plain.clone(), macs, parseDriveList(plain, pos));
     }
 
-    // Every serial is closed by ";", but a serial may itself hold ";", so the
-    // list is read as pieces between the ";" that are grouped into at most six
-    // entries of at most 20 bytes. Exactly one such grouping must exist.
+    // Every serial is closed by the entry end, but a serial may itself hold
+    // that byte, so the list is read as pieces between entry ends that are
+    // grouped into at most MAX_DRIVE_ENTRIES entries of at most
+    // MAX_SERIAL_LENGTH bytes. Exactly one such grouping must exist.
     private static List<String> parseDriveList(byte[] plain, int start) {
         List<int[]> pieces = new ArrayList<int[]>(); // start, length
         int pieceStart = start;
         // Packing as many pieces into each entry as fit reaches farther into
         // the list than any other grouping, so the first byte this packing
-        // cannot place in six entries is the first byte that no grouping can
-        // hold: the byte a misfit names. entryStart is where the entry being
-        // packed starts, packed the number of entries before it.
+        // cannot place in the entries allowed is the first byte that no
+        // grouping can hold, and the byte that the error names. entryStart is
+        // where the entry being packed starts, packed the number of entries
+        // before it.
         int entryStart = start;
         int packed = 0;
         for (int i = start; i < plain.length; i++) {
             if (plain[i] == 0) {
-                throw misfit(i, "drive list");
+                throw byteDoesNotFit(i, "drive list");
             }
-            if (i - entryStart == MAX_SERIAL_LENGTH && plain[i] != ';') {
-                // A 21st byte: the entry ends at the last ";" before it.
+            if (i - entryStart == MAX_SERIAL_LENGTH && plain[i] != ENTRY_END) {
+                // A byte past the longest serial: the entry ends at the last
+                // entry end before it.
                 if (pieceStart == entryStart) {
-                    throw misfit(i, "drive list"); // no serial has a 21st byte
+                    throw byteDoesNotFit(i, "drive list"); // no serial is that long
                 }
                 entryStart = pieceStart;
                 packed++;
             }
             if (packed == MAX_DRIVE_ENTRIES) {
-                throw misfit(i, "drive list"); // a seventh entry
+                throw byteDoesNotFit(i, "drive list"); // one entry too many
             }
-            if (plain[i] == ';') {
+            if (plain[i] == ENTRY_END) {
                 pieces.add(new int[] {pieceStart, i - pieceStart});
                 pieceStart = i + 1;
                 if (i - entryStart == MAX_SERIAL_LENGTH) {
