@@ -1,8 +1,6 @@
 // libhwid's main source: the JNI entry point that returns the scrambled
 // machine identity, the scrambling and hexadecimal codecs, and the
 // console writers exported to native callers.
-#include <jni.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -12,6 +10,7 @@
 #include "hwid.h"
 #include "hwid_scramble_key.h"
 #include "identity_record.h"
+#include "jni_entry.h"
 // The exported probes are defined here, in this source alone.
 #define HWID_DEFINE_EXPORTED_PROBES
 #include "linux_platform.h"
@@ -118,7 +117,7 @@ void ThrowJava(JNIEnv* env, const char* ClassName, const char* Message)
 
 }
 
-extern "C" JNIEXPORT jbyteArray JNICALL Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass)
+jbyteArray Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass)
 {
     // Nothing may unwind into the JVM.
     try {

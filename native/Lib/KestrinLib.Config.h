@@ -7,7 +7,8 @@
 #define KESTRIN_NAMESPACE_BEGIN namespace Kestrin {
 #define KESTRIN_NAMESPACE_END }
 
-// Marks what the shared library exports; everything else is hidden.
+// Marks what the shared library exports, in these headers and in hwid.h;
+// everything else is hidden.
 #define KESTRIN_EXPORT __attribute__((visibility("default")))
 
 #endif

@@ -8,60 +8,51 @@
 
 #include "Lib/System.Strings.h"
 
-#define HWID_API __attribute__((visibility("default")))
-
 // Appends one entry per answering interface of "eth0", "eth1", "wlan0",
 // "wlan1", in that order: 12 upper-case hexadecimal digits, then ";".
 // Never clears MacList. Always returns 0.
-HWID_API int GetMacAddres(Kestrin::AnsiString& MacList);
-HWID_API void GetAllNetworkDevices(Kestrin::AnsiString& MacList);
+KESTRIN_EXPORT int GetMacAddres(Kestrin::AnsiString& MacList);
+KESTRIN_EXPORT void GetAllNetworkDevices(Kestrin::AnsiString& MacList);
 
 // Appends the entry of one interface, or nothing when it does not answer.
 // A null name, or one of 16 characters or more (too long for the kernel's
 // interface name field), appends nothing. Always returns 0.
-HWID_API int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList);
+KESTRIN_EXPORT int GetMacAddresByDevice(char* DeviceName, Kestrin::AnsiString& MacList);
 
 // Appends the drive's serial number as the kernel reports it (up to 20
 // bytes, spaces kept, cut at the first zero byte), then ";"; nothing when
 // the node cannot be opened or does not answer the identity request.
 // `drive` is the caller's position of the node and does not affect the
 // result. Always returns 0.
-HWID_API int GetSerialNumberByDevice(const Kestrin::AnsiString& PhysicalDeviceName, int drive,
-                                     Kestrin::AnsiString& SnLists);
+KESTRIN_EXPORT int GetSerialNumberByDevice(const Kestrin::AnsiString& PhysicalDeviceName, int drive,
+                                           Kestrin::AnsiString& SnLists);
 
 // Repeating-key XOR; DecodeKey is the same operation. With an empty key
 // the data come back unchanged.
-HWID_API Kestrin::AnsiString EncodeKey(const Kestrin::AnsiString& sData, const Kestrin::AnsiString& sKey);
-HWID_API Kestrin::AnsiString DecodeKey(const Kestrin::AnsiString& sData, const Kestrin::AnsiString& sKey);
+KESTRIN_EXPORT Kestrin::AnsiString EncodeKey(const Kestrin::AnsiString& sData, const Kestrin::AnsiString& sKey);
+KESTRIN_EXPORT Kestrin::AnsiString DecodeKey(const Kestrin::AnsiString& sData, const Kestrin::AnsiString& sKey);
 
 // Two upper-case hexadecimal digits per byte, high nibble first.
-HWID_API Kestrin::AnsiString EncodeToHex(const Kestrin::AnsiString& P1);
+KESTRIN_EXPORT Kestrin::AnsiString EncodeToHex(const Kestrin::AnsiString& P1);
 
 // Inverse of EncodeToHex. No validation: a character outside
 // "0123456789ABCDEF" (lower case included) counts as 255, so it makes the
 // high nibble F as the first of a pair and the whole byte FF as the second;
 // an odd last character gives FF.
-HWID_API Kestrin::AnsiString DecodeFromHex(const Kestrin::AnsiString& sData);
+KESTRIN_EXPORT Kestrin::AnsiString DecodeFromHex(const Kestrin::AnsiString& sData);
 
 // Write to standard output (hexadecimal form, or the bytes unchanged) and
 // flush. Always return true.
-HWID_API bool SendInfo(const Kestrin::AnsiString& P1);
-HWID_API bool SendInfoRaw(const Kestrin::AnsiString& P1);
-HWID_API void flush();
+KESTRIN_EXPORT bool SendInfo(const Kestrin::AnsiString& P1);
+KESTRIN_EXPORT bool SendInfoRaw(const Kestrin::AnsiString& P1);
+KESTRIN_EXPORT void flush();
 
 extern "C" {
 
 // The MAC entries of GetMacAddres, zero-terminated, in memory obtained
 // with malloc: the caller owns it and releases it with free(). Returns
 // null only when that memory cannot be had.
-HWID_API char* getMacList();
-
-#ifdef JNI_VERSION_1_1
-// The Java method org.hwid.hid.HidUtil.getCryptedHid(); declared only where
-// <jni.h> was included first.
-JNIEXPORT jbyteArray JNICALL Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass);
-#endif
-
+KESTRIN_EXPORT char* getMacList();
 }
 
 extern template class Kestrin::BasicStringUtils<char>;

@@ -2,19 +2,21 @@
 # Checks a built libhwid.so for what a library loaded into someone else's
 # JVM must be: the right ELF class and machine, only the base C/C++ runtime
 # as dependencies, no symbol versions newer than the oldest glibc/libstdc++
-# we support, exactly the exports of the version script, and the hardening
+# we support, exactly the exports of the export list, and the hardening
 # flags (non-executable stack, full RELRO, canaries, fortified calls).
 #
-#   check-elf.sh LIBRARY VERSION_SCRIPT i686|x86_64|aarch64
+#   check-elf.sh LIBRARY EXPORT_LIST i686|x86_64|aarch64
+#
+# EXPORT_LIST holds the demangled names to export, one on each line.
 #
 # Every failed check is reported by name; the exit status is 1 if any failed.
 set -uo pipefail
 
 if [ $# -ne 3 ]; then
-    echo "usage: $0 LIBRARY VERSION_SCRIPT i686|x86_64|aarch64" >&2
+    echo "usage: $0 LIBRARY EXPORT_LIST i686|x86_64|aarch64" >&2
     exit 2
 fi
-library=$1 map=$2 arch=$3
+library=$1 exports=$2 arch=$3
 
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
@@ -22,7 +24,7 @@ for tool in readelf objdump nm c++filt; do
     hwid_require_command "$tool" "binutils"
 done
 [ -r "$library" ] || { echo "FAIL: $library: no such library" >&2; exit 1; }
-[ -r "$map" ] || { echo "FAIL: $map: no such version script" >&2; exit 1; }
+[ -r "$exports" ] || { echo "FAIL: $exports: no such export list" >&2; exit 1; }
 
 case "$arch" in
     i686) want_class=ELF32 want_machine="Intel 80386" ;;
@@ -86,20 +88,19 @@ version_ok() { # family limit
 version_ok GLIBC "$max_glibc"
 version_ok GLIBCXX "$max_glibcxx"
 
-# Exports: the names of the version script's global section, plain or
-# demangled, against the demangled defined dynamic symbols.
-published=$(sed -n '/global:/,/local:/p' "$map" \
-    | sed -n -e 's/^ *"\(.*\)";.*$/\1/p' -e 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);.*$/\1/p' | sort)
+# Exports: the names of the export list against the demangled defined
+# dynamic symbols.
+published=$(grep -v -e '^#' -e '^$' "$exports" | sort)
 exported=$(nm -D --defined-only "$library" | awk '$2 != "A" { sub(/@.*/, "", $3); print $3 }' \
     | c++filt | sort)
 if [ -z "$published" ]; then
-    fail "no exported names found in $map"
+    fail "no exported names found in $exports"
 fi
 extra=$(comm -13 <(echo "$published") <(echo "$exported"))
 missing=$(comm -23 <(echo "$published") <(echo "$exported"))
 [ -n "$extra" ] && while IFS= read -r name; do fail "exported but not published: $name"; done <<<"$extra"
 [ -n "$missing" ] && while IFS= read -r name; do fail "published but not exported: $name"; done <<<"$missing"
-[ -z "$extra$missing" ] && pass "exports are exactly the $(wc -l <<<"$published") names of $(basename "$map")"
+[ -z "$extra$missing" ] && pass "exports are exactly the $(wc -l <<<"$published") names of $(basename "$exports")"
 
 stack=$(awk '$1 == "GNU_STACK" { print $(NF - 1) }' <<<"$segments")
 case "$stack" in

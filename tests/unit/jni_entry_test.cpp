@@ -3,7 +3,6 @@
 // fail: NewByteArray returning null, and memory running out.
 #include <gtest/gtest.h>
 
-#include <jni.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "hwid.h"
 #include "hwid_scramble_key.h"
 #include "identity_record.h"
+#include "jni_entry.h"
 
 namespace {
 
