@@ -25,8 +25,9 @@ AnsiString EncodeKey(const AnsiString& sData, const AnsiString& sKey)
     if (sKey.empty())
         return sData;
     AnsiString Result(sData);
-    // Plain pointers and length: through the strings themselves, every byte
-    // written would make the compiler read both strings' sizes again.
+    // The loop works on plain pointers and lengths: through the strings
+    // themselves, every byte written would make the compiler read both
+    // strings' sizes again.
     char* Out = &Result[0];
     const char* Key = sKey.data();
     const AnsiString::size_type Length = Result.size(), KeyLength = sKey.size();

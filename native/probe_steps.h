@@ -20,7 +20,7 @@
 
 namespace hwid {
 
-// Where a probe stopped.
+// The step at which a probe stopped; Answered when none failed.
 enum class ProbeStep {
     Answered,        // every request succeeded
     InterfaceName,   // null, or too long for ifr_name: nothing was asked

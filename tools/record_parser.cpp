@@ -17,7 +17,7 @@ namespace hwid {
 
 namespace {
 
-// A digit of the library's alphabet, "0123456789ABCDEF".
+// Tells whether c is a digit of the library's alphabet, "0123456789ABCDEF".
 bool IsHexDigit(char c)
 {
     return hex::DigitValues[static_cast<unsigned char>(c)] != 255;

@@ -29,7 +29,8 @@ bool Verdict(const std::string& Field, int Line)
     return Field == "yes";
 }
 
-// The cases of the shared file, which the Java HidRecord's tests read too.
+// Runs the cases of the shared file, which the Java HidRecord's tests read
+// too.
 TEST(RecordMatch, PoliciesTable)
 {
     const std::vector<VectorLine> Lines = ReadVectorFile(HWID_MATCH_VECTORS_FILE);

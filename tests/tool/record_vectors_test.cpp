@@ -43,7 +43,8 @@ std::vector<Vector> LoadVectors()
     return Vectors;
 }
 
-// The plain record that the expected parts make, in the record's own form.
+// Builds the plain record that the expected parts make, in the record's own
+// form.
 std::string RecordOf(const Vector& V)
 {
     std::string Record("MAC: ");

@@ -28,7 +28,7 @@ inline std::vector<std::string> SplitTabs(const std::string& Line)
     }
 }
 
-// Every line of PATH that is not a comment, split at its tabs.
+// Returns every line of Path that is not a comment, split at its tabs.
 inline std::vector<VectorLine> ReadVectorFile(const std::string& Path)
 {
     std::ifstream File(Path);
@@ -47,7 +47,7 @@ inline std::vector<VectorLine> ReadVectorFile(const std::string& Path)
     return Lines;
 }
 
-// A MAC field: addresses separated by spaces, "-" for none.
+// Reads a MAC field: addresses separated by spaces, "-" for none.
 inline std::vector<std::string> ParseMacs(const std::string& Field)
 {
     std::vector<std::string> Macs;
@@ -62,7 +62,8 @@ inline int HexValue(char c)
     return c <= '9' ? c - '0' : c - 'A' + 10;
 }
 
-// A serials field: "..." strings separated by spaces, with \" \\ \xNN.
+// Reads a serials field: "..." strings separated by spaces, with \" \\ and
+// \xNN escaped.
 inline std::vector<std::string> ParseSerials(const std::string& Field)
 {
     std::vector<std::string> Serials;

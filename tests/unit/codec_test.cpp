@@ -64,8 +64,8 @@ string RandomBytes(std::mt19937& Random, size_t Length)
     return Data;
 }
 
-// Mostly digits of the alphabet, with the characters next to its ranges, the
-// lower-case digits and arbitrary bytes mixed in.
+// Makes a text of mostly digits of the alphabet, with the characters next to
+// its ranges, the lower-case digits and arbitrary bytes mixed in.
 string RandomHexText(std::mt19937& Random, size_t Length)
 {
     const string Near = "/:@G`afgz\x00\x7F\x80\xB0\xC1\xFF";
@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, DecodeFromHexTest, testing::Values(
     DecodeCase{ "09AF", "\x09\xaf" }),
     [](const testing::TestParamInfo<DecodeCase>& Info) { return CaseName(Info.index, Info.param.Hex); });
 
-// Each vector inside a longer text, after every even number of characters
-// up to 128: a pair is decoded the same wherever it stands.
+// Each vector is decoded inside a longer text, after every even number of
+// characters up to 128: a pair decodes the same wherever it stands.
 TEST(DecodeFromHexInText, VectorsDecodeTheSameAfterAnyPrefix)
 {
     const DecodeCase Cases[] = {
@@ -181,8 +181,8 @@ TEST(HexAgainstReference, EveryByteValue)
     EXPECT_EQ(EncodeToHex(string(97, '\xff')), string(194, 'F'));
 }
 
-// Every pair of byte values as characters, and the same text shifted by one
-// character, which splits every pair across two output bytes.
+// The text holds every pair of byte values as characters; shifted by one
+// character, the same text splits every pair across two output bytes.
 TEST(HexAgainstReference, EveryPairOfCharacters)
 {
     string Text;
@@ -312,8 +312,8 @@ TEST(EncodeKeyTwice, GivesTheDataBack)
     }
 }
 
-// Keys of every length to 40 and long ones, beyond the data as well, over
-// data of every length up to 300 and one long text.
+// Keys of every length up to 40 and long ones, longer than the data as well,
+// scramble data of every length up to 300 and one long text.
 TEST(EncodeKeyAgainstReference, ManyKeyAndDataLengths)
 {
     std::mt19937 Random(19);

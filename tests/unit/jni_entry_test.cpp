@@ -51,7 +51,8 @@ struct FakeJvm {
     std::vector<jbyte> Array;
     bool ArrayCreated = false;
     int RegionCalls = 0;
-    // Pointers, not copies: ThrowNew may run while allocations fail.
+    // These are pointers, not copies, because ThrowNew may run while
+    // allocations fail.
     const char* ThrownClass = nullptr;
     const char* ThrownMessage = nullptr;
 

@@ -20,7 +20,8 @@ struct WordsCase {
 
 class WordsTest : public testing::TestWithParam<WordsCase> {};
 
-// The fixed drive nodes as one list, the way the utilities walk one.
+// Joins the fixed drive nodes into one list, as a native caller would walk
+// them with the utilities.
 WordsCase DriveNodeList()
 {
     WordsCase Case{ "", ";", { std::begin(hwid::FixedDriveNodes), std::end(hwid::FixedDriveNodes) } };
