@@ -5,7 +5,7 @@
 # their own load HidUtil at the same moment: each gets its own copy and the
 # same answer.
 #
-# Usage: fixture.sh concurrent.sh
+# Usage: netns-fixture.sh concurrent.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 start_in_fixture

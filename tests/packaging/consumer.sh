@@ -8,7 +8,7 @@
 # 32-bit consumer must refuse the 64-bit package. The aarch64 consumer is
 # built with the cross compiler and runs under qemu-aarch64.
 #
-# Usage: fixture.sh consumer.sh i686|x86_64|aarch64 [tree|debs]
+# Usage: netns-fixture.sh consumer.sh i686|x86_64|aarch64 [tree|debs]
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 preset=$1 from=${2:-tree}

@@ -8,7 +8,7 @@
 # library loaded by the JVM of its architecture (arm64's under qemu-aarch64); the install refused when a
 # dependency is missing.
 #
-# Usage: fixture.sh deb-install.sh
+# Usage: netns-fixture.sh deb-install.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 start_in_fixture

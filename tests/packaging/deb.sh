@@ -27,7 +27,7 @@ packages=(
 )
 
 # files PACKAGE_DIR: the package's paths that are not directories, with
-# "-> target" for links, one a line.
+# "-> target" for links, one on each line.
 files() {
     (cd "$1" && find . ! -type d -printf '%P\n' | sort | while read -r path; do
         if [ -L "$path" ]; then echo "$path -> $(readlink "$path")"; else echo "$path"; fi

@@ -5,7 +5,7 @@
 # URLs), also from a folder whose name its file URL must percent-encode;
 # and it leaves nothing in the temporary directory.
 #
-# Usage: fixture.sh jar-only.sh i386|amd64|arm64
+# Usage: netns-fixture.sh jar-only.sh i386|amd64|arm64
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1

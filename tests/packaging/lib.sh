@@ -69,13 +69,13 @@ triplet() {
     esac
 }
 
-# deb_packages: the binary packages of packaging/debian/control, one a line.
+# deb_packages: the binary packages of packaging/debian/control, one on each line.
 deb_packages() {
     sed -n 's/^Package: *//p' "$HWID_SOURCE_DIR/packaging/debian/control"
 }
 
 # debs: every .deb the release built, for each architecture its packages
-# declare (each of $architectures for "any"), one path a line.
+# declare (each of $architectures for "any"), one path on each line.
 debs() {
     local package arch
     for package in $(deb_packages); do
@@ -167,7 +167,7 @@ expect_record() {
         || fail "$1: wanted 'record: $HWID_EXPECTED_RECORD'; the output was:"$'\n'"$2"
 }
 
-# mapped_libraries OUTPUT: the library files the JVM had mapped, one a line.
+# mapped_libraries OUTPUT: the library files the JVM had mapped, one on each line.
 mapped_libraries() {
     sed -n 's/^library: //p' <<<"$1"
 }

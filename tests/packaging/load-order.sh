@@ -8,7 +8,7 @@
 # The release jar is on the class path in every case, so a way that is
 # skipped by mistake shows in which file the JVM mapped.
 #
-# Usage: fixture.sh load-order.sh i386|amd64|arm64
+# Usage: netns-fixture.sh load-order.sh i386|amd64|arm64
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1

@@ -7,7 +7,7 @@
 # decodes to the fixture's record. A repository whose checksum is wrong must
 # fail the build.
 #
-# Usage: fixture.sh maven.sh
+# Usage: netns-fixture.sh maven.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 start_in_fixture

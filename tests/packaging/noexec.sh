@@ -4,7 +4,7 @@
 # behind; org.hwid.hid.tmpdir naming a good directory then works, with
 # java.io.tmpdir still on the noexec file system.
 #
-# Usage: fixture.sh noexec.sh
+# Usage: netns-fixture.sh noexec.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"

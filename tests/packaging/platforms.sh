@@ -6,7 +6,7 @@
 # with a message naming os.name and os.arch. os.name and os.arch are set on
 # the command line, as a user could.
 #
-# Usage: fixture.sh platforms.sh
+# Usage: netns-fixture.sh platforms.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 start_in_fixture
