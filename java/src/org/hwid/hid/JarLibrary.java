@@ -45,10 +45,8 @@ final class JarLibrary {
         String osName = System.getProperty("os.name");
         String osArch = System.getProperty("os.arch");
         String dataModel = System.getProperty("sun.arch.data.model");
-        String unsupported = "unsupported platform os.name=" + osName + ", os.arch=" + osArch
-                + " (the jar holds " + Arrays.toString(SUPPORTED_PLATFORMS) + ")";
         if (!"Linux".equals(osName) || osArch == null) {
-            return new JarLibrary(null, unsupported);
+            return unsupported(osName, osArch);
         }
         String platform;
         String bits;
@@ -73,7 +71,7 @@ final class JarLibrary {
                 bits = "64";
                 break;
             default:
-                return new JarLibrary(null, unsupported);
+                return unsupported(osName, osArch);
         }
         // A JVM whose word size contradicts os.arch (an x32 JVM, or os.arch set by hand)
         // could load neither library.
@@ -82,6 +80,11 @@ final class JarLibrary {
                     + "-bit but sun.arch.data.model=" + dataModel + " (os.name=" + osName + ")");
         }
         return new JarLibrary(RESOURCE_FOLDER + platform + "/" + System.mapLibraryName(HidUtil.LIBRARY_NAME), null);
+    }
+
+    private static JarLibrary unsupported(String osName, String osArch) {
+        return new JarLibrary(null, "unsupported platform os.name=" + osName + ", os.arch=" + osArch
+                + " (the jar holds " + Arrays.toString(SUPPORTED_PLATFORMS) + ")");
     }
 
     String resource() {

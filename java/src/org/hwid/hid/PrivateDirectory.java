@@ -123,9 +123,12 @@ final class PrivateDirectory {
         }
         Path directory = makeNewDirectory(realBase, names);
         try {
-            // mkdir's mode is masked by the umask: 0377 would leave this user no way in.
-            Files.setPosixFilePermissions(directory, OWNER_ONLY_PERMISSIONS);
             Map<String, Object> made = Files.readAttributes(directory, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            // mkdir's mode is masked by the umask: 0377 would leave this user no way in.
+            if (((Integer) made.get("mode") & 07777) != 0700) {
+                Files.setPosixFilePermissions(directory, OWNER_ONLY_PERMISSIONS);
+                made = Files.readAttributes(directory, "unix:uid,mode", LinkOption.NOFOLLOW_LINKS);
+            }
             int owner = (Integer) made.get("uid");
             int mode = (Integer) made.get("mode");
             if ((mode & TYPE_MASK) != DIRECTORY || owner != self || (mode & 07777) != 0700) {
