@@ -3,16 +3,18 @@
 # as root, after it laid out the nodes and interfaces): eth0 (e1000, which
 # QEMU gives its own PCI subsystem vendor) and eth1 (virtio-net) are the
 # hypervisor's NICs with the addresses the qemu command line gave them,
-# wlan0 a dummy whose address was given, wlan1 a tun device; the four ATA
-# disks behind the listed nodes are QEMU's by their model, firmware
-# revision and controller, and /dev/hda and /dev/sdb are one disk. The
+# wlan0 a dummy whose address was given, wlan1 a tun device, and eth2,
+# which the identity does not read, has qemu's default MAC; the four ATA
+# disks behind the listed nodes are QEMU's by their firmware revision and
+# controller whatever model qemu gave them, and /dev/hda and /dev/sdb are
+# one disk. The
 # guest's root is the host's tree, given a /.dockerenv here if it has none:
 # a stale file on a machine whose namespaces are the kernel's initial ones.
 # Then the disks that no node reads, by device numbers; a node made for a
 # partition, which answers root only; a process in namespaces of its own;
 # nobody, who may read no drive node; and last the interfaces stacked on the
-# two NICs in a network namespace (bridge, ipvlan, bond, an address set away
-# and back).
+# NICs in a network namespace (qemu's default MAC, bridge, ipvlan, bond, an
+# address set away and back).
 #
 # Usage: probe-vm.sh PATH-TO-hwid LIBRARY_DIR
 set -uo pipefail
@@ -47,8 +49,17 @@ has_line "$work/probe" "  wlan1     no address of its own: the same zeros on eve
 for node in /dev/hda /dev/hdc /dev/sda /dev/sdb; do
     has_line "$work/probe" "  $node  serial chosen by the hypervisor (QEMU): lasts as long as the virtual machine's configuration keeps it"
 done
-ata_disks=$(grep -cE '^            sysfs: /sys/devices/pci[^;]*/ata[0-9]+/[^;]*/block/[a-z]+; transport: ATA; vendor: ATA; model: QEMU HARDDISK; firmware: 2\.5\+; bus: scsi; PCI: [0-9a-f]{4}:[0-9a-f]{4}, subsystem 1af4:1100; made by a hypervisor: vendor and model \(QEMU\), firmware revision \(QEMU\), controller.s PCI vendor \(QEMU\)' "$work/probe")
-[ "$ata_disks" -eq 4 ] || fail "$ata_disks QEMU ATA disks described by their three signs, not 4: $(cat "$work/probe")"
+# Each disk's facts, from the sysfs path on, and the signs of QEMU in them:
+# /dev/hdc and /dev/hda (also /dev/sdb) are given real drives' models.
+signs='firmware: 2\.5\+; bus: scsi; PCI: [0-9a-f]{4}:[0-9a-f]{4}, subsystem 1af4:1100; made by a hypervisor:'
+for disk in "/dev/sda|QEMU HARDDISK|$signs vendor and model \(QEMU\), firmware" \
+            "/dev/hdc|WDC WD10EZEX-08W|$signs firmware" "/dev/hda|Samsung SSD 860|$signs firmware"; do
+    IFS='|' read -r node model facts <<<"$disk"
+    grep -A1 -xF "  $node  serial chosen by the hypervisor (QEMU): lasts as long as the virtual machine's configuration keeps it" "$work/probe" \
+        | grep -qE "^            sysfs: /sys/devices/pci[^;]*/ata[0-9]+/[^;]*/block/[a-z]+; transport: ATA; vendor: ATA; model: $model; $facts revision \(QEMU\), controller.s PCI vendor \(QEMU\)" \
+        || fail "$node is not told to be QEMU's by its signs: $(cat "$work/probe")"
+done
+has_line "$work/probe" "  interface eth2            52:54:00:12:34:56"
 grep -qE '; same as: /dev/hda: the same disk$' "$work/probe" || fail "/dev/sdb is not told to be /dev/hda's disk: $(cat "$work/probe")"
 grep -qE '^  virtual machine  QEMU(,|$)' "$work/probe" || fail "the VM is not QEMU first: $(cat "$work/probe")"
 grep -qE '^                   /sys/class/dmi/id/sys_vendor: QEMU(;|$)' "$work/probe" \
@@ -124,7 +135,7 @@ grep -qE '^Likely to last: 0 of 4 answering parts' "$work/nobody" \
 # `ip netns exec` gives its own sysfs. This comes last: a NIC whose address
 # was set, even to its own, keeps "set" as its assignment.
 trap 'leave_namespace; rm -rf "$work"' EXIT
-ip netns add "$namespace" && ip link set eth0 netns "$namespace" && ip link set eth1 netns "$namespace" \
+ip netns add "$namespace" && for nic in eth0 eth1 eth2; do ip link set "$nic" netns "$namespace"; done \
     || fail "cannot move the NICs into a namespace"
 in_namespace() { ip netns exec "$namespace" "$@"; }
 probe_after() {
@@ -136,6 +147,10 @@ has_line "$work/stacked" "  eth0      answers  02:A0:F0:0A:10:01"
 has_line "$work/stacked" "  eth0      taken from enp0s3: $emulated"
 has_text "$work/stacked" "device: virtual: bridge;"
 in_namespace sh -c 'ip link del eth0 && ip link set enp0s3 name eth0' || fail "cannot take the bridge down"
+
+probe_after 'ip link set eth0 name enp0s3 && ip link set eth2 name eth0'
+has_line "$work/stacked" "  eth0      QEMU's default address, the same on every virtual machine started without one: tells no machine apart"
+in_namespace sh -c 'ip link set eth0 name eth2 && ip link set enp0s3 name eth0' || fail "cannot give the names back"
 
 probe_after 'ip link add link eth0 name wlan1 type ipvlan mode l2'
 has_line "$work/stacked" "  wlan1     taken from eth0: $emulated"

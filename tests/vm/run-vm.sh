@@ -13,9 +13,10 @@
 #
 # The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
 # numbers (on the PIIX IDE controller and an AHCI controller of the pc
-# machine; on virt, which has no PIIX, all on the AHCI controller), a
-# virtio-blk and a virtio-scsi disk, and two NICs with chosen MACs that the
-# kernel names eth0 and eth1. Each disk has a size of its own, by which the
+# machine; on virt, which has no PIIX, all on the AHCI controller), two of
+# them named as real drives, a virtio-blk and a virtio-scsi disk, two NICs
+# with chosen MACs that the kernel names eth0 and eth1, and a third, eth2,
+# with qemu's default MAC. Each disk has a size of its own, by which the
 # guest finds it. The host's root is shared read-only, so the guest runs the
 # build trees and JVMs of the host in place.
 #
@@ -119,9 +120,9 @@ disk() {
 set -- $ata_buses
 disk full        ide-hd "$1,serial=HWID0123456789ABCDEF"
 disk short       ide-hd "$2,serial=SN42"
-disk leading     ide-hd "$3,serial=   LEAD"
+disk leading     ide-hd "$3,serial=   LEAD,model=WDC WD10EZEX-08WN4A0"
 disk empty       ide-hd "$4,serial="
-disk long        ide-hd "$5,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+disk long        ide-hd "$5,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ,model=Samsung SSD 860 EVO 500GB"
 disk comma       ide-hd "$6,serial=A,,B"
 disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
 disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
@@ -151,7 +152,8 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     -device virtio-scsi-pci,id=scsi \
     "${disk_args[@]}" \
     -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
-    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 &
+    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
+    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2 &
 qemu_pid=$!
 
 # The verdict is the results' last line. A guest that has written it but
