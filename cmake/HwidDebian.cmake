@@ -55,7 +55,7 @@ foreach(Line IN LISTS Lines)
     endif()
 endforeach()
 
-# Documentation shared by packages of both architectures (Multi-Arch: same)
+# Documentation shared by the packages of every architecture (Multi-Arch: same)
 # must be the same bytes in each: gzip -n leaves out the name and time.
 execute_process(COMMAND gzip -9nc ${Debian}/changelog OUTPUT_FILE ${Top}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 
