@@ -105,7 +105,14 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=0755 tmpfs "$root/run"
 mount --bind -o ro /etc/resolv.conf "$root/etc/resolv.conf"
-exec chroot "$root" /usr/bin/env -i "$@"
+# pivot_root rather than chroot: in a chroot the kernel refuses to let
+# anyone create a user namespace, which a machine of its own allows.
+cd "$root"
+mkdir .old-root
+pivot_root . .old-root
+umount --lazy /.old-root
+rmdir /.old-root
+exec /usr/bin/env -i "$@"
 '
 echo "fresh-root: running in a fresh root: $command"
 unshare --mount --propagation private --pid --fork --kill-child -- \
