@@ -366,10 +366,12 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
         Part.Verdict = "fixed by the software that creates the interface: lasts as long as it is created the same way";
     } else if (Part.Kind == PartKind::Emulated) {
         const std::string Maker = Behind.Hypervisor.empty() ? Hypervisor : Behind.Hypervisor;
+        const std::string Nic = Part.Removable ? "USB NIC" : "NIC";
         Part.Verdict = Again + (Behind.Hypervisor.empty()
-            ? "a NIC of the virtual machine (" + Maker + "), emulated or passed through"
-            : std::string(Behind.Paravirtual ? "a paravirtual" : "an emulated") + " NIC (" + Maker + ")")
-            + ": its address lasts as long as the virtual machine's configuration keeps it";
+            ? "a " + Nic + " of the virtual machine (" + Maker + "), emulated or passed through"
+            : std::string(Behind.Paravirtual ? "a paravirtual " : "an emulated ") + Nic + " (" + Maker + ")")
+            + ": its address lasts as long as the virtual machine's configuration keeps it"
+            + (Part.Removable ? ", and answers only while it is plugged in" : "");
     } else if (Part.Removable) {
         Part.Verdict = Again + "permanent address of a removable USB device: answers only while it is plugged in";
     } else {

@@ -191,6 +191,13 @@ TEST(InterfaceLifetime, KernelFactsBeforeNames)
           { { Usb + "/subsystem", "/sys/bus/usb" } }, HostOwn, HostOwn, "0", "", PartKind::Physical,
           AddressOrigin::Permanent, true,
           "permanent address of a removable USB device: answers only while it is plugged in", false },
+        { "USB NIC of QEMU, on its xHCI controller", Usb,
+          PciFunction("/sys/devices/pci0000:00/0000:00:14.0", "0x1b36", "0x000d", "0x1af4"),
+          { { Usb + "/subsystem", "/sys/bus/usb" } }, "02:0C:DC:EE:00:01", "02:0C:DC:EE:00:01", "0", "QEMU",
+          PartKind::Emulated, AddressOrigin::Permanent, true,
+          "an emulated USB NIC (QEMU): its address lasts as long as the virtual machine's configuration keeps it, "
+          "and answers only while it is plugged in",
+          false },
         { "set away from its own", Pci, PciFunction(Pci, "0x8086", "0x10d3", "0x8086"), {}, Elsewhere, HostOwn, "3",
           "", PartKind::Physical, AddressOrigin::Set, false, "set by software: lasts as long as whatever sets it",
           false },

@@ -13,8 +13,8 @@
 # Then the disks that no node reads, by device numbers; a node made for a
 # partition, which answers root only; a process in namespaces of its own;
 # nobody, who may read no drive node; and last the interfaces stacked on the
-# NICs in a network namespace (qemu's default MAC, bridge, ipvlan, bond, an
-# address set away and back).
+# NICs in a network namespace (qemu's default MAC, a USB NIC, bridge,
+# ipvlan, bond, an address set away and back).
 #
 # Usage: probe-vm.sh PATH-TO-hwid LIBRARY_DIR
 set -uo pipefail
@@ -151,6 +151,14 @@ in_namespace sh -c 'ip link del eth0 && ip link set enp0s3 name eth0' || fail "c
 probe_after 'ip link set eth0 name enp0s3 && ip link set eth2 name eth0'
 has_line "$work/stacked" "  eth0      QEMU's default address, the same on every virtual machine started without one: tells no machine apart"
 in_namespace sh -c 'ip link set eth0 name eth2 && ip link set enp0s3 name eth0' || fail "cannot give the names back"
+
+usb_nic=$(basename "$(dirname "$(dirname "$(grep -l cdc_ether /sys/class/net/*/device/uevent 2>/dev/null | head -n 1)")")")
+[ -n "$usb_nic" ] && [ "$usb_nic" != . ] || fail "no USB NIC: $(ls /sys/class/net)"
+ip link set "$usb_nic" netns "$namespace" || fail "cannot move the USB NIC $usb_nic into the namespace"
+probe_after "ip link set eth0 name enp0s3 && ip link set $usb_nic name eth0"
+has_line "$work/stacked" "  eth0      an emulated USB NIC (QEMU): its address lasts as long as the virtual machine's configuration keeps it, and answers only while it is plugged in"
+has_text "$work/stacked" "device: emulated by QEMU, driver cdc_ether; bus: usb; PCI: 1b36:000d,"
+in_namespace sh -c "ip link set eth0 name $usb_nic && ip link set enp0s3 name eth0" || fail "cannot give the names back"
 
 probe_after 'ip link add link eth0 name wlan1 type ipvlan mode l2'
 has_line "$work/stacked" "  wlan1     taken from eth0: $emulated"

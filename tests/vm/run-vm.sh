@@ -15,9 +15,9 @@
 # numbers (on the PIIX IDE controller and an AHCI controller of the pc
 # machine; on virt, which has no PIIX, all on the AHCI controller), two of
 # them named as real drives, a virtio-blk and a virtio-scsi disk, two NICs
-# with chosen MACs that the kernel names eth0 and eth1, and a third, eth2,
-# with qemu's default MAC. Each disk has a size of its own, by which the
-# guest finds it. The host's root is shared read-only, so the guest runs the
+# with chosen MACs that the kernel names eth0 and eth1, a third, eth2,
+# with qemu's default MAC, and a USB NIC. Each disk has a size of its own,
+# by which the guest finds it. The host's root is shared read-only, so the guest runs the
 # build trees and JVMs of the host in place.
 #
 # WORK_DIR receives the disk images, console.log (the kernel's console) and
@@ -153,7 +153,9 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     "${disk_args[@]}" \
     -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
     -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
-    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2 &
+    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2 \
+    -device qemu-xhci,id=xhci \
+    -netdev hubport,id=net3,hubid=0 -device usb-net,bus=xhci.0,netdev=net3,mac=02:0C:DC:EE:00:01 &
 qemu_pid=$!
 
 # The verdict is the results' last line. A guest that has written it but

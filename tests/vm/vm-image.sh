@@ -28,11 +28,14 @@ cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 # (PIIX IDE, AHCI, e1000, virtio; e1000 before virtio_net, so that the
 # kernel names the e1000 NIC eth0), the 9p share of the host's root, the
 # overlay that makes it writable, the interface kinds that stand in for
-# wlan0/wlan1 and that `hwid probe`'s checks stack on the NICs, and QEMU's
-# firmware configuration device, a sign of the hypervisor. The arm64 kernel has them all as modules too (ata_piix loads
+# wlan0/wlan1 and that `hwid probe`'s checks stack on the NICs, QEMU's
+# firmware configuration device, a sign of the hypervisor, and the xHCI
+# controller and CDC Ethernet driver of a USB NIC, last so that it is named
+# after the others. The arm64 kernel has them all as modules too (ata_piix loads
 # there without a PIIX controller to drive).
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
-         9pnet_virtio 9p overlay dummy tun bridge bonding ipvlan qemu_fw_cfg)
+         9pnet_virtio 9p overlay dummy tun bridge bonding ipvlan qemu_fw_cfg
+         xhci_pci cdc_ether)
 init_script=$here/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
