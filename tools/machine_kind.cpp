@@ -310,7 +310,7 @@ MachineFinding FindVirtualMachine(const std::string& Root, const CpuidReading& C
     }
     if (MadeCount != 0)
         Finding.Facts.push_back({ "PCI devices", std::to_string(MadeCount) + " of " + std::to_string(Devices.size())
-                                      + " a hypervisor's: " + Made
+                                      + " made by a hypervisor: " + Made
                                       + (MadeCount > 3 ? " and " + std::to_string(MadeCount - 3) + " more" : "") });
     if (Hypervisors.empty() && VirtioSeen)
         Add(Hypervisors, "a hypervisor with virtio devices");

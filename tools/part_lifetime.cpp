@@ -283,7 +283,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
         std::vector<Fact> DeviceFacts;
         Behind = ExamineHardware(Root, Device, DeviceFacts);
         const std::string Driver = LinkTargetNameUnder(Root, Dir + "/device/driver");
-        std::string Kind = Behind.Paravirtual ? "paravirtual (" + Behind.Hypervisor + ")"
+        const std::string Kind = Behind.Paravirtual ? "paravirtual (" + Behind.Hypervisor + ")"
             : Behind.Kind == PartKind::Emulated ? "emulated by " + Behind.Hypervisor
             : Behind.Removable ? "physical, on USB" : "physical";
         Part.Facts.push_back({ "device", Kind + (Driver.empty() ? ", no driver bound" : ", driver " + Driver) });

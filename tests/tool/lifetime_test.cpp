@@ -718,7 +718,7 @@ TEST(FindVirtualMachine, ShowsTheValuesItRead)
     EXPECT_EQ(FactValue(Finding.Facts, "/sys/firmware/qemu_fw_cfg"), "present");
     EXPECT_EQ(FactValue(Finding.Facts, "CPUID"), "hypervisor bit, leaf 0x40000000 KVMKVMKVM");
     EXPECT_EQ(FactValue(Finding.Facts, "/proc/cpuinfo"), "hypervisor flag");
-    EXPECT_EQ(FactValue(Finding.Facts, "PCI devices"), "1 of 1 a hypervisor's: 0000:00:02.0 (QEMU)");
+    EXPECT_EQ(FactValue(Finding.Facts, "PCI devices"), "1 of 1 made by a hypervisor: 0000:00:02.0 (QEMU)");
     EXPECT_EQ(Finding.Hypervisor, "QEMU");
 }
 
