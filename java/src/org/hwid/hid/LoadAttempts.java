@@ -95,8 +95,9 @@ final class LoadAttempts {
     }
 
     /**
-     * Records a way that failed: {@code hint} says what the user can do about it, or is "";
-     * {@code rank} says how much the error tells, which picks the cause.
+     * Records a way that failed: {@code hint} says what the user can do about it, or is "".
+     * The error with a hint tells most, else the one of the highest {@code rank}; the
+     * first that tells most becomes the cause.
      */
     private void failed(String way, String reason, String hint, Throwable error, int rank) {
         tried.append("\n  ").append(++triedCount).append(". ").append(way).append(": ").append(reason).append(hint);
