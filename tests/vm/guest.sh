@@ -10,6 +10,7 @@
 #           `hwid probe` on the emulated hardware
 #   jvm     getCryptedHid from the JVM of the build's architecture (root, then
 #           unprivileged)
+#   disguised  `hwid probe` on a guest that hides QEMU's usual names
 # Setting up stops at the first failure; run() records a failing test and
 # goes on with the next.
 set -euo pipefail
@@ -67,6 +68,9 @@ case "$stage" in
         run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
             "$for_others$source_dir/tests/jvm/run-check.sh" "$java_home" "$for_others$library_dir" \
             "${copied_classpath%:}" "$scramble_key" identity
+        ;;
+    disguised)
+        run "$source_dir/tests/tool/probe-disguised-vm.sh" "$build/tools/hwid"
         ;;
     *)
         echo "guest: unknown stage $stage"

@@ -9,7 +9,10 @@
 #   tests/vm/run-vm.sh STAGE BUILD_DIR WORK_DIR
 #
 # BUILD_DIR is a build with the test suite: an x86_64 or i686 build for the
-# stages probes and jvm, an i686 build for i386, an aarch64 build for arm64.
+# stages probes, jvm and disguised, an i686 build for i386, an aarch64 build
+# for arm64. Stage disguised boots a QEMU guest that hides its usual names
+# (q35, a processor without the hypervisor bit, SMBIOS tables naming another
+# maker) for `hwid probe`'s virtual machine verdict.
 #
 # The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
 # numbers (on the PIIX IDE controller and an AHCI controller of the pc
@@ -49,11 +52,18 @@ work=$3
 # four times as fast; docs/testing.md), and has no SVE: with SVE, which the
 # JVM then uses, the arm64 JVM under this TCG now and then died in its own
 # code (SIGSEGV in libjvm) or hung; without, it has not (docs/testing.md).
+machine_args=()
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
 case "$stage" in
     probes|jvm)
         qemu=qemu-system-x86_64 machine=pc cpu=max smp=2 flavour=amd64
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
+    disguised)
+        qemu=qemu-system-x86_64 machine=q35 cpu=max,-hypervisor smp=1 flavour=amd64
+        ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
+        console=ttyS0 results=ttyS1 package=qemu-system-x86
+        machine_args=(-smbios 'type=0,vendor=Dell Inc.' -smbios 'type=1,manufacturer=Dell Inc.,product=OptiPlex 7090'
+                      -smbios 'type=3,manufacturer=Dell Inc.') ;;
     i386)
         qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
@@ -61,7 +71,7 @@ case "$stage" in
         qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
-    *) echo "run-vm: unknown stage $stage (probes, jvm, i386 or arm64)" >&2; exit 2 ;;
+    *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386 or arm64)" >&2; exit 2 ;;
 esac
 hwid_require_command "$qemu" "package $package"
 hwid_require_file /bin/busybox "package busybox-static"
@@ -141,7 +151,7 @@ else
     results_port=(-serial "file:$work/results.log")
 fi
 timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
-    -nodefaults -no-user-config -machine "$machine" -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
+    -nodefaults -no-user-config -machine "$machine" "${machine_args[@]}" -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
     -append "console=$console net.ifnames=0 panic=-1 hwid_command=$work/command hwid_results=/dev/$results" \
