@@ -1,6 +1,7 @@
 # What `cmake --install` gives native and Java users beside the library and
 # its headers (native/CMakeLists.txt): the CMake package hwid::hwid, the
-# pkg-config file hwid.pc and the jar (install component java). The release
+# pkg-config file hwid.pc, the library's JNI name and the jar (install
+# component java). The release
 # build makes the Debian packages from these components (HwidDebian.cmake).
 include(CMakePackageConfigHelpers)
 
@@ -24,6 +25,14 @@ file(RELATIVE_PATH HWID_PC_PREFIX_FROM_PCFILEDIR
 string(REGEX REPLACE "/$" "" HWID_PC_PREFIX_FROM_PCFILEDIR "${HWID_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(cmake/hwid.pc.in ${CMAKE_CURRENT_BINARY_DIR}/hwid.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hwid.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Debian's JVMs search lib/<triplet>/jni by default, where Debian's JNI
+# packages put their libraries, but not for a versioned name: the runtime
+# component puts the name System.loadLibrary("hwid") asks for there, a link
+# to the library, so that the runtime package alone serves Java.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/jni)
+file(CREATE_LINK ../libhwid.so.${PROJECT_VERSION_MAJOR} ${CMAKE_CURRENT_BINARY_DIR}/jni/libhwid.so SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/jni/libhwid.so DESTINATION ${CMAKE_INSTALL_LIBDIR}/jni COMPONENT runtime)
 
 if(HWID_DIST_JAR)
     set(HWID_INSTALLED_JAR ${HWID_DIST_JAR})

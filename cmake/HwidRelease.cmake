@@ -10,26 +10,34 @@
 # installed trees, the packages and the Maven artifact.
 include(cmake/HwidScrambleKey.cmake)
 include(cmake/HwidJdks.cmake)
-find_package(Java 1.8 REQUIRED COMPONENTS Development)
+include(cmake/HwidRequire.cmake)
+# The release's own steps need the amd64 JDK (jar, javadoc) and Debian's
+# packaging tools; the three builds check their compilers and JDKs when
+# they are configured.
+set(JAVA_HOME ${HWID_JDK_HOME_AMD64})
+find_package(Java 1.8 COMPONENTS Development)
+if(Java_FOUND AND Java_JAVADOC_EXECUTABLE)
+    set(HWID_RELEASE_JDK_FOUND TRUE)
+endif()
+hwid_require(HWID_RELEASE_JDK_FOUND openjdk-17-jdk-headless:amd64 "The release (jar and javadoc of ${JAVA_HOME})")
+find_program(HWID_DPKG_SHLIBDEPS dpkg-shlibdeps)
+hwid_require(HWID_DPKG_SHLIBDEPS dpkg-dev "The release's Debian packages (dpkg-shlibdeps, dpkg-gencontrol)")
 
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
 set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
 set(HWID_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/x86_64)
 set(HWID_AARCH64_BUILD_DIR ${CMAKE_BINARY_DIR}/aarch64)
 set(HWID_CLASSES_JAR ${HWID_X86_64_BUILD_DIR}/java/hwid-classes-${PROJECT_VERSION}.jar)
-# CMAKE_BUILD_PARALLEL_LEVEL, as for any cmake --build, caps the jobs on a
-# shared machine.
-if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
-    set(HWID_JOBS $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
-else()
-    cmake_host_system_information(RESULT HWID_JOBS QUERY NUMBER_OF_LOGICAL_CORES)
-endif()
+# Each build runs as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says when the
+# release is built, as any cmake --build would, else one per core.
+cmake_host_system_information(RESULT HWID_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 
 foreach(Preset i686 x86_64 aarch64)
     add_custom_target(hwid_build_${Preset} ALL
         COMMAND ${CMAKE_COMMAND} --preset ${Preset} -B ${CMAKE_BINARY_DIR}/${Preset}
                 -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
-        COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}/${Preset} --parallel ${HWID_JOBS}
+        COMMAND sh -c "exec \"\$0\" --build \"\$1\" --parallel \"\${CMAKE_BUILD_PARALLEL_LEVEL:-\$2}\""
+                ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}/${Preset} ${HWID_CORES}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         COMMENT "Configuring and building the preset ${Preset}"
         USES_TERMINAL VERBATIM)
@@ -68,9 +76,6 @@ endforeach()
 
 # org.hwid:hwid as a Maven repository serves it (cmake/HwidMavenLayout.cmake).
 set(HWID_MAVEN_REPOSITORY ${CMAKE_BINARY_DIR}/maven)
-if(NOT Java_JAVADOC_EXECUTABLE)
-    message(FATAL_ERROR "The release needs javadoc (Debian package openjdk-17-jdk-headless)")
-endif()
 add_custom_target(hwid_maven ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             -DGENERATED_SOURCE_DIR=${HWID_X86_64_BUILD_DIR}/generated/java -DVERSION=${PROJECT_VERSION}

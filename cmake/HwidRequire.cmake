@@ -1,11 +1,37 @@
-# hwid_require(FOUND PACKAGE PURPOSE): stops configure when a dependency of
-# the chosen parts is missing, naming the Debian package that brings it.
-# Libraries linked into target code must come from the target's half of
-# multiarch: such callers append HWID_DEBIAN_ARCH_SUFFIX (":i386" in the i686
-# build, empty otherwise) to the package name.
-function(hwid_require found package purpose)
-    if(NOT ${found})
-        message(FATAL_ERROR "${purpose} needs the Debian package ${package}; as root: "
-            "apt-get install ${package} (scripts/install-deps.sh test installs all that the tests use)")
+# hwid_require(FOUND PACKAGES PURPOSE): stops configure when a dependency of
+# the chosen parts is missing, naming the Debian packages (a space-separated
+# list) that bring it and the commands that install them. Libraries linked
+# into target code must come from the target's half of multiarch: such
+# callers append HWID_DEBIAN_ARCH_SUFFIX (":i386" in the i686 build,
+# ":arm64" in the aarch64 build, empty otherwise) to the package name. A
+# package of another architecture than the machine's installs only once
+# that architecture is enabled and apt has read its lists, so the hint
+# starts with those two steps.
+function(hwid_require found packages purpose)
+    if(${found})
+        return()
     endif()
+    separate_arguments(package_list UNIX_COMMAND "${packages}")
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE machine_arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(steps "")
+    set(foreign_archs "")
+    foreach(package IN LISTS package_list)
+        if(package MATCHES ":([a-z0-9]+)$" AND NOT CMAKE_MATCH_1 STREQUAL machine_arch
+           AND NOT CMAKE_MATCH_1 IN_LIST foreign_archs)
+            list(APPEND foreign_archs ${CMAKE_MATCH_1})
+            string(APPEND steps "dpkg --add-architecture ${CMAKE_MATCH_1} && ")
+        endif()
+    endforeach()
+    if(foreign_archs)
+        string(APPEND steps "apt-get update && ")
+    endif()
+    list(LENGTH package_list count)
+    if(count EQUAL 1)
+        set(noun "the Debian package")
+    else()
+        set(noun "the Debian packages")
+    endif()
+    message(FATAL_ERROR "${purpose} needs ${noun} ${packages}; as root: ${steps}apt-get install ${packages} "
+        "(scripts/install-deps.sh demo, release or test installs all that the demo, the release or the tests need)")
 endfunction()

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The .deb packages as the release builds them, without installing them:
-# each package's control fields and files, the library's ldconfig trigger
+# each package's control fields and files (the library's JNI name among
+# them), the library's ldconfig trigger
 # and shlibs, stripped ELF objects of the right class and machine, a machine-readable
 # copyright naming Apache-2.0 in each, and for the Multi-Arch: same packages,
 # every file outside /usr/lib/<triplet> the same bytes in each architecture (or
@@ -67,7 +68,8 @@ for entry in "${packages[@]}"; do
         t=$(triplet "$arch" 2>/dev/null || true)
         lib=usr/lib/$t
         case "$package" in
-            libhwid1) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"$lib/libhwid.so.1 -> libhwid.so.$v"$'\n'"$lib/libhwid.so.$v" ;;
+            # The JNI name, where Debian's JVMs look by default.
+            libhwid1) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"$lib/jni/libhwid.so -> ../libhwid.so.1"$'\n'"$lib/libhwid.so.1 -> libhwid.so.$v"$'\n'"$lib/libhwid.so.$v" ;;
             hwid) wanted_files="usr/bin/hwid"$'\n'"$doc/changelog.gz"$'\n'"$doc/copyright" ;;
             libhwid-java) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"usr/share/java/hwid-$v.jar"$'\n'"usr/share/java/hwid.jar -> hwid-$v.jar" ;;
             libhwid-dev)

@@ -2,8 +2,8 @@
 # The release's Maven repository, as a remote one serves org.hwid:hwid: the
 # files of the version and the artifact's metadata, each with a .md5 and a
 # .sha1 that hold its digest; nothing a local repository keeps for itself;
-# the pom's coordinates, name, description and license, with no parent and
-# no dependencies; the jar is the release jar; the sources and the javadoc
+# the pom's coordinates, name, description (which names each platform whose
+# library the jar holds) and license, with no parent and no dependencies; the jar is the release jar; the sources and the javadoc
 # are those of HidUtil and HidRecord.
 #
 # Usage: maven-layout.sh
@@ -34,6 +34,17 @@ expect_contains "pom" "$pom" "<groupId>org.hwid</groupId>" "<artifactId>hwid</ar
 for absent in "<parent>" "<dependencies>" "@"; do
     ! grep -qF "$absent" <<<"$pom" || fail "the pom holds '$absent'"
 done
+# The description names the platforms in words, as the jar's folders say them.
+while read -r folder; do
+    case "$folder" in
+        linux-x86) words="32-bit x86" ;;
+        linux-x86_64) words="x86_64" ;;
+        linux-aarch64) words="aarch64" ;;
+        *) fail "the jar holds a library for $folder, which this test does not know"; continue ;;
+    esac
+    grep -q "<description>.*$words.*</description>" <<<"$pom" \
+        || fail "the pom's description does not say that the jar holds the $words library ($folder)"
+done < <(unzip -Z1 "$artifact/$v/hwid-$v.jar" | sed -n 's|^org/hwid/hid/native/\([^/]*\)/libhwid\.so$|\1|p')
 expect_contains "maven-metadata.xml" "$(cat "$artifact/maven-metadata.xml")" \
     "<release>$v</release>" "<version>$v</version>"
 
