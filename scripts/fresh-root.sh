@@ -5,21 +5,35 @@
 # run installed, and the clone lies in root's home (/root, mode 0700).
 #
 #   scripts/fresh-root.sh 'scripts/demo.sh && scripts/test.sh'
+#   scripts/fresh-root.sh --copy build/release/packages build/release/packages 'COMMAND'
 #
 # Needs root. The root is bootstrapped with mmdebstrap (installed when
 # missing) from the apt sources this machine is configured with; the bare
 # bootstrap is cached as a tarball in HWID_FRESH_ROOT_CACHE (default
-# /var/cache/hwid-fresh-root) and unpacked anew for every run. The clone
-# holds the committed state of HEAD. The command runs in private mount and
-# PID namespaces: when it ends, fails or is interrupted, every process and
-# mount of the run goes with them, and the root is removed.
+# /var/cache/hwid-fresh-root) and unpacked anew for every run. Runs at the
+# same time share the cache safely: one bootstraps while the others wait,
+# and the tarball appears only once it is whole. The clone holds the
+# committed state of HEAD; each --copy SOURCE DEST copies what a commit does
+# not hold (build products, files under test) from SOURCE on this machine to
+# DEST in the clone, a path relative to it. The command runs in private
+# mount and PID namespaces: when it ends, fails or is interrupted, every
+# process and mount of the run goes with them, and the root is removed.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 'COMMAND'" >&2
+usage() {
+    echo "usage: $0 [--copy SOURCE DEST]... 'COMMAND'" >&2
     exit 2
-fi
+}
+copies=()
+while [ $# -gt 1 ] && [ "$1" = --copy ]; do
+    [ $# -ge 4 ] || usage
+    [ -e "$2" ] || { echo "fresh-root: --copy $2: no such file or directory" >&2; exit 2; }
+    case "$3" in /* | ../* | */../* | .. | */..) usage ;; esac
+    copies+=("$2" "$3")
+    shift 3
+done
+[ $# -eq 1 ] || usage
 command=$1
 if [ "$(id -u)" -ne 0 ]; then
     echo "fresh-root: needs root (it bootstraps a Debian root and mounts /proc, /sys and /dev in it)" >&2
@@ -48,9 +62,11 @@ cache_dir=${HWID_FRESH_ROOT_CACHE:-/var/cache/hwid-fresh-root}
 mkdir -p "$cache_dir"
 work=$(mktemp -d /var/tmp/hwid-fresh-root.XXXXXX)
 namespace_pid=
+partial=
 cleanup() {
     local status=$?
     trap - EXIT INT TERM HUP
+    [ -z "$partial" ] || rm -rf "$partial"
     if [ -n "$namespace_pid" ]; then
         # unshare --kill-child takes the whole PID namespace with it.
         kill "$namespace_pid" 2>/dev/null || true
@@ -69,17 +85,32 @@ trap 'exit 129' HUP
 apt-config dump Acquire >"$work/acquire.conf"
 cache_key=$(cat "${sources[@]}" "$work/acquire.conf" | sha256sum | cut -c1-16)
 tarball=$cache_dir/bookworm-minbase-$cache_key.tar
+# The lock makes a second run wait for the first one's bootstrap instead of
+# making its own; the tarball is written beside its final name and renamed,
+# so that no run ever unpacks half of one.
+exec {lock}>"$cache_dir/bootstrap.lock"
+flock "$lock"
 if [ ! -s "$tarball" ]; then
     echo "fresh-root: bootstrapping Debian 12 (bookworm, priority required, git, ca-certificates)"
+    partial=$(mktemp -d "$cache_dir/partial.XXXXXX")
     mmdebstrap --quiet --variant=minbase --include=git,ca-certificates \
-        --aptopt="$work/acquire.conf" bookworm "$work/bootstrap.tar" "${sources[@]}"
-    mv "$work/bootstrap.tar" "$tarball"
+        --aptopt="$work/acquire.conf" bookworm "$partial/bootstrap.tar" "${sources[@]}"
+    mv "$partial/bootstrap.tar" "$tarball"
+    rmdir "$partial"
+    partial=
 fi
+flock --unlock "$lock"
+exec {lock}>&-
 
 root=$work/root
 mkdir "$root"
 tar -C "$root" -xf "$tarball"
 git clone --quiet --no-hardlinks "$source_dir" "$root/root/hwid"
+for ((i = 0; i < ${#copies[@]}; i += 2)); do
+    dest=$root/root/hwid/${copies[i + 1]}
+    mkdir -p "$(dirname "$dest")"
+    cp -a "${copies[i]}" "$dest"
+done
 chmod 0700 "$root/root"
 # Name resolution for apt inside the root: the machine's own file, mounted
 # over an empty one rather than copied.
