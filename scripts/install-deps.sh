@@ -1,7 +1,9 @@
 #!/bin/bash
 # Installs the Debian 12 packages that hwid needs for a purpose:
-#   scripts/install-deps.sh demo    build the i686 library and run the 32-bit JVM
-#   scripts/install-deps.sh test    everything the full test suite uses
+#   scripts/install-deps.sh demo     build the i686 library and run the 32-bit JVM
+#   scripts/install-deps.sh release  build the release: the three architectures,
+#                                    the jar, the Debian packages, the Maven repository
+#   scripts/install-deps.sh test     everything the full test suite uses
 # As root it installs what is missing with apt-get; otherwise it names the
 # missing packages and fails.
 #
@@ -17,13 +19,17 @@ purpose=${1:-test}
 demo_packages=(cmake make g++ g++-12-multilib linux-libc-dev:i386 openjdk-17-jdk-headless:i386)
 # A package of both architectures is named with its architecture: without
 # one, dpkg-query answers for whichever half is installed.
-test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
+release_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
+    g++-aarch64-linux-gnu openjdk-17-jdk-headless:arm64 qemu-user  # aarch64 (its tools run under emulation)
+    dpkg-dev                                         # the Debian packages
+)
+test_packages=("${release_packages[@]}"
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
-    g++-aarch64-linux-gnu openjdk-17-jdk-headless:arm64 qemu-user  # aarch64, its tiers under emulation
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest
-    dpkg-dev file pkgconf strace lintian unzip       # release packages, packaging
+    file pkgconf strace lintian unzip                # packaging
+    mmdebstrap                                       # packaging: the install routes in a fresh root
     fuse3 libfuse3-dev                               # packaging: a FUSE base
     maven libmaven-compiler-plugin-java libmaven-resources-plugin-java  # packaging: Maven consumer
     libmaven-jar-plugin-java libsurefire-java libexec-maven-plugin-java
@@ -37,8 +43,9 @@ test_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
 
 case "$purpose" in
     demo) wanted=("${demo_packages[@]}") ;;
+    release) wanted=("${release_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+    *) echo "usage: $0 demo|release|test" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -49,7 +56,7 @@ done
 # gcc-multilib (through g++-multilib) is removed for the cross compiler;
 # apt's trailing "-" asks for the removal in the same run.
 conflicting=()
-if [ "$purpose" = test ] && dpkg-query -W -f='${Status}\n' gcc-multilib 2>/dev/null | grep -q '^install ok installed$'; then
+if [ "$purpose" != demo ] && dpkg-query -W -f='${Status}\n' gcc-multilib 2>/dev/null | grep -q '^install ok installed$'; then
     conflicting=(gcc-multilib-)
     dpkg-query -W -f='${Status}\n' g++-multilib 2>/dev/null | grep -q '^install ok installed$' \
         && conflicting+=(g++-multilib-)
@@ -58,7 +65,7 @@ changes=("${missing[@]}" "${conflicting[@]}")
 [ ${#changes[@]} -eq 0 ] && exit 0
 
 architectures=(i386)
-[ "$purpose" = test ] && architectures+=(arm64)
+[ "$purpose" != demo ] && architectures+=(arm64)
 if [ "$(id -u)" -ne 0 ]; then
     [ ${#missing[@]} -eq 0 ] || echo "hwid: missing packages: ${missing[*]}" >&2
     [ ${#conflicting[@]} -eq 0 ] \
