@@ -11,7 +11,8 @@
 # <section>-<n>: the slug of the nearest "## " heading and the block's place
 # among that section's runnable blocks. With mode=extract and name=NAME it
 # writes that block into dir: block (its text), kind (transcript when its
-# first line starts with "$ ", else script), expected (its output block, or
+# first line starts with "$ ", else script), shell (the language its fence
+# names, such as sh or bash; empty for none), expected (its output block, or
 # for a transcript the lines that are not commands), variables (the
 # "$ NAME=value" lines of the page's earlier blocks, as a reader's shell
 # would still hold them) and files/NAME for each file block of the page.
@@ -39,6 +40,7 @@ BEGIN { section = "top" }
             current = section "-" (++count[section])
             if (mode == "list") print current "\t" needs
             taken = (mode == "extract" && current == name)
+            if (taken) { language = $0; sub(/^[[:space:]]*```/, "", language); print language > (dir "/shell") }
         }
         if (kind == "output") kind = (taken ? "output" : "")
         if (kind == "runnable" && !taken) kind = ""

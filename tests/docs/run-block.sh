@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs one marked block of a page (tests/docs/blocks.awk) as a reader would
-# paste it: from the checkout root, in a shell with a fresh home directory
-# that holds the page's file blocks, with the release build's tool on PATH,
-# as if the hwid package were installed. A script must succeed; a
+# paste it: from the checkout root, in the shell its fence names (sh is
+# dash on Debian; bash for a transcript or a fence that names none), with a
+# fresh home directory that holds the page's file blocks, with the release
+# build's tool on PATH, as if the hwid package were installed. A script must succeed; a
 # transcript ("$ command" lines, then their output) runs its commands in one
 # shell after the variables the page set before. What the block shows as
 # output must be what it prints; in it, "…" stands for text that varies from
@@ -45,8 +46,10 @@ script=$work/script.sh
     fi
 } >"$script"
 
+shell=bash
+[ "$(cat "$work/block/shell")" != sh ] || shell=sh
 status=0
-actual=$(cd "$HWID_SOURCE_DIR" && HOME=$work/home PATH=${HWID_X86_64_BUILD_DIR:+$HWID_X86_64_BUILD_DIR/tools:}$PATH bash "$script" 2>&1) \
+actual=$(cd "$HWID_SOURCE_DIR" && HOME=$work/home PATH=${HWID_X86_64_BUILD_DIR:+$HWID_X86_64_BUILD_DIR/tools:}$PATH "$shell" "$script" 2>&1) \
     || status=$?
 if [ ! -f "$work/block/expected" ]; then
     [ "$status" -eq 0 ] || { printf 'FAIL: %s %s exits with %s:\n%s\n' "$page" "$name" "$status" "$actual" >&2; exit 1; }

@@ -42,12 +42,15 @@ if [ "$mode" = --jvms ]; then
     . "$here/lib.sh"
     start_in_fixture
     for arch in "${architectures[@]}"; do
-        output=$(check "$arch" "$tests/hwid-classes.jar" -- identity) \
-            || fail "$arch: libhwid1 alone did not serve System.loadLibrary(\"hwid\"):"$'\n'"$output"
+        before=$failures
+        if ! output=$(check "$arch" "$tests/hwid-classes.jar" -- identity); then
+            fail "$arch: libhwid1 alone did not serve System.loadLibrary(\"hwid\"):"$'\n'"$output"
+            continue
+        fi
         expect_record "$arch, libhwid1 alone" "$output"
-        t=$(triplet "$arch")
-        [ "$(mapped_libraries "$output")" = "/usr/lib/$t/libhwid.so.$v" ] \
+        [ "$(mapped_libraries "$output")" = "/usr/lib/$(triplet "$arch")/libhwid.so.$v" ] \
             || fail "$arch: not libhwid1's library mapped:"$'\n'"$output"
+        [ "$failures" -gt "$before" ] || echo "ok: $arch: System.loadLibrary found libhwid1's library by itself"
     done
     finish
 fi
