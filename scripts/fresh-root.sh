@@ -117,12 +117,12 @@ chmod 0700 "$root/root"
 : >"$root/etc/resolv.conf"
 
 # What the command sees of this environment: CI, the project's own settings
-# (HWID_*) and a proxy, if one is set.
+# (HWID_*), the caps on build and test jobs and a proxy, if one is set.
 passed=(HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM="${TERM:-dumb}"
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 while IFS= read -r name; do
     passed+=("$name=${!name}")
-done < <(compgen -e | grep -E '^(CI|HWID_[A-Z0-9_]+|https?_proxy|no_proxy|HTTPS?_PROXY|NO_PROXY)$' \
+done < <(compgen -e | grep -E '^(CI|HWID_[A-Z0-9_]+|CMAKE_BUILD_PARALLEL_LEVEL|CTEST_PARALLEL_LEVEL|https?_proxy|no_proxy|HTTPS?_PROXY|NO_PROXY)$' \
     | grep -v '^HWID_FRESH_ROOT_CACHE$' || true)
 
 inside='
