@@ -87,7 +87,7 @@ for name in $blocks; do
     fi
     # Each ./PACKAGE_VERSION_ARCH.deb the block installs.
     named+=($(grep -o '\./[a-z0-9.+-]*_[^_ ]*_[a-z0-9]*\.deb' "$dir/block" \
-        | sed 's|^\./\([^_]*\)_[^_]*_\([a-z0-9]*\)\.deb$|\1:\2|'))
+        | sed 's|^\./\([^_]*\)_[^_]*_\([a-z0-9]*\)\.deb$|\1:\2|' || true))
 done
 [ ${#named[@]} -gt 0 ] || fail "the README's install routes name no package"
 for package in "${named[@]}"; do
