@@ -60,6 +60,7 @@ fi
 
 cache_dir=${HWID_FRESH_ROOT_CACHE:-/var/cache/hwid-fresh-root}
 mkdir -p "$cache_dir"
+cache_dir=$(cd "$cache_dir" && pwd)
 work=$(mktemp -d /var/tmp/hwid-fresh-root.XXXXXX)
 namespace_pid=
 partial=
@@ -127,7 +128,7 @@ done < <(compgen -e | grep -E '^(CI|HWID_[A-Z0-9_]+|CMAKE_BUILD_PARALLEL_LEVEL|C
 
 inside='
 set -e
-root=$1; shift
+root=$1 cache=$2; shift 2
 # A plain directory as "/" makes unshare -m inside refuse to change the
 # propagation of the root: give it a mount of its own.
 mount --bind "$root" "$root"
@@ -136,6 +137,11 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=0755 tmpfs "$root/run"
 mount --bind -o ro /etc/resolv.conf "$root/etc/resolv.conf"
+# The bootstrap cache, where a fresh root that the command makes in turn
+# (a test of the packaging tier does) looks for it: it holds no installed
+# package.
+mkdir -p "$root/var/cache/hwid-fresh-root"
+mount --bind "$cache" "$root/var/cache/hwid-fresh-root"
 # pivot_root rather than chroot: in a chroot the kernel refuses to let
 # anyone create a user namespace, which a machine of its own allows.
 cd "$root"
@@ -147,7 +153,7 @@ exec /usr/bin/env -i "$@"
 '
 echo "fresh-root: running in a fresh root: $command"
 unshare --mount --propagation private --pid --fork --kill-child -- \
-    bash -c "$inside" fresh-root "$root" "${passed[@]}" \
+    bash -c "$inside" fresh-root "$root" "$cache_dir" "${passed[@]}" \
     /bin/bash -c 'cd /root/hwid && eval "$1"' fresh-root "$command" </dev/null &
 namespace_pid=$!
 status=0
