@@ -80,7 +80,8 @@ log=$(mktemp)
 # configure_hints: each preset the release builds, configured with cmake,
 # make and g++ alone, until it succeeds or a hint fails.
 configure_hints() {
-    if ! apt-get install -qq --no-install-recommends cmake make g++ >"$log" 2>&1; then
+    # The bootstrap keeps no package lists, which an installed machine has.
+    if ! { apt-get update -qq && apt-get install -qq --no-install-recommends cmake make g++; } >"$log" 2>&1; then
         fail "installing cmake, make and g++ failed:"$'\n'"$(tail -n 30 "$log")"
         return
     fi
