@@ -21,7 +21,7 @@ if(Java_FOUND AND Java_JAVADOC_EXECUTABLE)
 endif()
 hwid_require(HWID_RELEASE_JDK_FOUND openjdk-17-jdk-headless:amd64 "The release (jar and javadoc of ${JAVA_HOME})")
 find_program(HWID_DPKG_SHLIBDEPS dpkg-shlibdeps)
-hwid_require(HWID_DPKG_SHLIBDEPS dpkg-dev "The release's Debian packages (dpkg-shlibdeps, dpkg-gencontrol)")
+hwid_require(HWID_DPKG_SHLIBDEPS dpkg-dev "Building the Debian packages (dpkg-shlibdeps, dpkg-gencontrol)")
 
 set(HWID_RELEASE_JAR ${CMAKE_BINARY_DIR}/hwid-${PROJECT_VERSION}.jar)
 set(HWID_I686_BUILD_DIR ${CMAKE_BINARY_DIR}/i686)
