@@ -182,16 +182,21 @@ MachineFinding FindContainer(const std::string& Root)
     std::string Text;
     int Error;
     if (ReadKernelFileUnder(Root, "/proc/1/environ", Text, Error)) {
+        bool Marked = false;
         for (const std::string& Variable : Split(Text, '\0'))
             if (Variable.compare(0, 10, "container=") == 0 && Variable.size() > 10) {
                 Finding.Facts.push_back({ "/proc/1/environ", Variable });
                 Add(Runtimes, Variable.substr(10));
+                Marked = true;
             }
+        if (!Marked)
+            Finding.Facts.push_back({ "/proc/1/environ", "no container=" });
     } else {
         Finding.Facts.push_back({ "/proc/1/environ", Unreadable(Error) });
     }
     if (ReadKernelFileUnder(Root, "/proc/1/cgroup", Text, Error)) {
         // hierarchy-ID:controllers:path
+        bool Marked = false;
         for (const std::string& Line : Split(Text, '\n')) {
             const std::string::size_type PathStart = Line.find(':', Line.find(':') + 1);
             if (PathStart == std::string::npos)
@@ -201,9 +206,12 @@ MachineFinding FindContainer(const std::string& Root)
                 if (Path.find(Mark.Word) != std::string::npos) {
                     Finding.Facts.push_back({ "/proc/1/cgroup", Path });
                     Add(Runtimes, Mark.Runtime);
+                    Marked = true;
                     break;
                 }
         }
+        if (!Marked)
+            Finding.Facts.push_back({ "/proc/1/cgroup", "no runtime's name" });
     } else {
         Finding.Facts.push_back({ "/proc/1/cgroup", Unreadable(Error) });
     }

@@ -582,7 +582,8 @@ TEST(FindContainer, FromNamespacesAndMarks)
     const ContainerCase Cases[] = {
         { "a machine's own init", { { "/proc/1/environ", HostEnviron }, { "/proc/1/cgroup", HostCgroup } }, Machine,
           "none: every namespace is the machine's", false,
-          { { "namespaces", "the machine's pid, user, uts, ipc, cgroup, net, mnt" } } },
+          { { "namespaces", "the machine's pid, user, uts, ipc, cgroup, net, mnt" },
+            { "/proc/1/environ", "no container=" }, { "/proc/1/cgroup", "no runtime's name" } } },
         { "a stale /.dockerenv", { { "/.dockerenv", "" }, { "/proc/1/environ", HostEnviron },
                                    { "/proc/1/cgroup", HostCgroup } }, Machine,
           "none: every namespace is the machine's", false,
