@@ -16,7 +16,9 @@ set -euo pipefail
 
 purpose=${1:-test}
 
-demo_packages=(cmake make g++ g++-12-multilib linux-libc-dev:i386 openjdk-17-jdk-headless:i386)
+# libmbedtls-dev: the machine identity's keyed hash, linked statically.
+demo_packages=(cmake make g++ g++-12-multilib linux-libc-dev:i386 openjdk-17-jdk-headless:i386
+    libmbedtls-dev:i386)
 # A package of both architectures is named with its architecture: without
 # one, dpkg-query answers for whichever half is installed.
 release_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
@@ -39,6 +41,7 @@ test_packages=("${release_packages[@]}"
     clang-14 libclang-rt-14-dev                      # fuzz preset
     libbenchmark-dev:amd64 libbenchmark-dev:i386 libbenchmark-dev:arm64 libboost-dev  # bench
     libssl-dev:amd64 libssl-dev:i386 libssl-dev:arm64
+    libmbedtls-dev:amd64 libmbedtls-dev:arm64        # the keyed hash of the other two builds
 )
 
 case "$purpose" in

@@ -50,4 +50,29 @@ void WriteRecordMembers(JsonWriter& Json, const IdentityRecord& Record)
         .Key("serials").StringArray(Record.Serials);
 }
 
+void PrintMachineIdentityText(std::ostream& Out, const MachineIdentity& Identity)
+{
+    std::size_t Parts = 0;
+    for (const std::vector<std::string>& OfKind : Identity.Parts)
+        Parts += OfKind.size();
+    Out << "machine identity: version " << identity_format::Version << ", " << Parts
+        << (Parts == 1 ? " part\n" : " parts\n");
+    for (std::size_t k = 0; k < identity_format::KindCount; ++k) {
+        Out << identity_format::KindNames[k] << ": " << Identity.Parts[k].size() << '\n';
+        for (const std::string& Hash : Identity.Parts[k])
+            Out << "  " << Hash << '\n';
+    }
+}
+
+void WriteMachineIdentityMembers(JsonWriter& Json, const MachineIdentity& Identity)
+{
+    Json.Key("identity").String(Identity.Text)
+        .Key("version").Number(identity_format::VersionNumber)
+        .Key("parts").BeginArray();
+    for (std::size_t k = 0; k < identity_format::KindCount; ++k)
+        for (const std::string& Hash : Identity.Parts[k])
+            Json.BeginObject().Key("kind").String(identity_format::KindNames[k]).Key("hash").String(Hash).EndObject();
+    Json.EndArray();
+}
+
 }

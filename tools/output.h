@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "identity_parser.h"
 #include "json_writer.h"
 #include "record_parser.h"
 
@@ -38,6 +39,13 @@ void PrintRecordText(std::ostream& Out, const IdentityRecord& Record);
 // The "length", "record", "macs" and "serials" members of the JSON object
 // being written.
 void WriteRecordMembers(JsonWriter& Json, const IdentityRecord& Record);
+
+// The machine identity and its parts by kind, one part a line.
+void PrintMachineIdentityText(std::ostream& Out, const MachineIdentity& Identity);
+
+// The "identity", "version" and "parts" members of the JSON object being
+// written; each part is an object of its "kind" and its "hash".
+void WriteMachineIdentityMembers(JsonWriter& Json, const MachineIdentity& Identity);
 
 }
 
