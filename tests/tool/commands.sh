@@ -9,6 +9,8 @@ set -uo pipefail
 hwid=$1 address_space_kib=${2:-262144}
 here=$(cd "$(dirname "$0")" && pwd)
 vectors=$here/../vectors/records.tsv
+identity_vectors=$here/../vectors/identities.tsv
+identity_match_vectors=$here/../vectors/identity-matches.tsv
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -25,7 +27,17 @@ ONE_ONE=$(vector "one MAC, one drive")
 LONGEST=$(vector "longest record, 188 bytes")
 OTHER=$(vector "another key")
 AMBIGUOUS=$(vector "serial holding ; that several splits fit")
-for v in NONE FOUR ONE_ONE LONGEST OTHER AMBIGUOUS; do
+# Machine identities: the named vector of identities.tsv, and A and B of
+# the named case of identity-matches.tsv.
+identity() { awk -F'\t' -v name="$1" '$1 == name { print $2 }' "$identity_vectors"; }
+match_case() { awk -F'\t' -v name="$1" -v field="$2" '$1 == name { print $field }' "$identity_match_vectors"; }
+EVERY=$(identity "every kind, one hash in two kinds")
+COMPOSED=$(identity "a composed identity")
+REPLACED_A=$(match_case "a network card replaced" 2)
+REPLACED_B=$(match_case "a network card replaced" 3)
+CLONE_B=$(match_case "a clone shares only the machine id" 3)
+CLONE_A=$(match_case "a clone shares only the machine id" 2)
+for v in NONE FOUR ONE_ONE LONGEST OTHER AMBIGUOUS EVERY COMPOSED REPLACED_A REPLACED_B CLONE_A CLONE_B; do
     [ -n "${!v}" ] || { echo "FAIL: vector for $v not found in $vectors"; exit 1; }
 done
 BAD_KEY="bad key: a key is 19 characters, upper-case letters A-Z and exactly one digit"
@@ -81,8 +93,8 @@ fails() {
 succeeds 0 "hwid $HWID_TEST_VERSION" --version
 succeeds 0 "Usage: hwid COMMAND [OPTIONS]" --help
 succeeds 0 "Usage: hwid show [--record | --json]" show --help
-succeeds 0 "Usage: hwid decode [HEX | -] [--key KEY] [--json]" decode --help
-succeeds 0 "Usage: hwid match A B [--require any|most|all] [--key KEY]" match --help
+succeeds 0 "Usage: hwid decode [IDENTITY | -] [--key KEY] [--json]" decode --help
+succeeds 0 "Usage: hwid match A B [--require POLICY] [--key KEY]" match --help
 succeeds 0 "Usage: hwid probe [--json]" probe --help
 fails 2 "hwid: no command given (see 'hwid --help')"
 fails 2 "hwid: unknown command; the commands are show, decode, match and probe (see 'hwid --help')" frobnicate
@@ -138,6 +150,38 @@ fails 2 "hwid match: --require takes any, most or all, not $HOSTILE_QUOTED" matc
 fails 2 "hwid match: needs two identities, A and B, got 1" match "$FOUR"
 fails 2 "hwid match: only one of A and B can come from standard input" match - -
 
+# Machine identities need no key: a wrong one changes nothing.
+succeeds 0 "machine identity: version 1, 5 parts" decode "$COMPOSED"
+succeeds 0 "network address: 2" decode --key $K2 "$COMPOSED"
+succeeds 0 "  ${COMPOSED:(-26)}" decode "$COMPOSED"
+succeeds 0 "machine identity: version 1, 0 parts" decode hwid1
+succeeds 0 "{\"identity\":\"$EVERY\",\"version\":1,\"parts\":[{\"kind\":\"network address\",\"hash\":\"$(repeat a 26)\"},{\"kind\":\"network address\",\"hash\":\"$(repeat b 25)a\"},{\"kind\":\"disk serial\",\"hash\":\"$(repeat a 26)\"},{\"kind\":\"machine id\",\"hash\":\"$(repeat c 25)a\"}]}" decode --json "$EVERY"
+succeeds 0 '{"identity":"hwid1","version":1,"parts":[]}' decode --json hwid1
+printf '%s\n' "$COMPOSED" >"$work/composed.txt"; stdin=$work/composed.txt
+succeeds 0 "disk serial: 2" decode
+fails 2 "hwid decode: version 2 of the machine identity is not known here: this decoder reads version 1" decode hwid2
+fails 2 "hwid decode: part 2 (disk serial) repeats the part before it" decode "hwid1.d-$(repeat a 26).d-$(repeat a 26)"
+fails 2 "hwid decode: too long: 131005 characters, but a machine identity has at most 1890" decode "hwid1$HOSTILE"
+fails 2 "hwid decode: not a machine identity: it does not start with \"hwid1\"" decode $'hwid1\xff'
+
+succeeds 0 "match: 3 of 4 parts of A are in B; --require most needs more than half" match "$REPLACED_A" "$REPLACED_B"
+succeeds 1 "no match: 3 of 4 parts of A are in B; --require all needs every one" match --require all "$REPLACED_A" "$REPLACED_B"
+succeeds 0 "match: 3 of 4 parts of A are in B; --require 3 needs at least 3" match --require 3 "$REPLACED_A" "$REPLACED_B"
+succeeds 0 "network address $(repeat e 25)a  added in B" match "$REPLACED_A" "$REPLACED_B"
+succeeds 0 "network address $(repeat b 25)a  missing from B" match "$REPLACED_A" "$REPLACED_B"
+succeeds 0 "network address: 1 in both, 1 missing from B, 1 added in B" match "$REPLACED_A" "$REPLACED_B"
+succeeds 0 "machine id $(repeat c 25)a  in both" match --require any "$CLONE_A" "$CLONE_B"
+succeeds 1 "no match: 1 of 3 parts of A are in B; --require two needs at least 2" match --require two "$CLONE_A" "$CLONE_B"
+succeeds 1 "disk serial: 0 in both, 1 missing from B, 1 added in B" match --require two "$CLONE_A" "$CLONE_B"
+succeeds 1 "no match: 0 of 0 parts of A are in B; --require any needs at least 1" match --require any hwid1 hwid1
+stdin=$work/composed.txt
+succeeds 0 "match: 5 of 5 parts of A are in B; --require all needs every one" match --require all - "$COMPOSED"
+fails 2 "hwid match: A is a machine identity and the other an identity record: only identities of one form can be compared" match "$COMPOSED" "$FOUR"
+fails 2 "hwid match: B is a machine identity and the other an identity record: only identities of one form can be compared" match --key $K "$FOUR" "$COMPOSED"
+fails 2 "hwid match: --require: a policy is any, two, most, all or a number of parts from 1 to 65, not \"0\"" match --require 0 "$COMPOSED" "$COMPOSED"
+fails 2 "hwid match: --require: a policy is any, two, most, all or a number of parts from 1 to 65, not $HOSTILE_QUOTED" match --require "$HOSTILE" "$COMPOSED" "$COMPOSED"
+fails 2 "hwid match: B: part 1: character 7 is not a kind of part (n, d or m)" match "$COMPOSED" "hwid1.x"
+
 fails 2 "hwid show: --record and --json exclude each other" show --record --json
 fails 2 "hwid show: takes no operands (see 'hwid show --help')" show extra
 fails 2 "hwid show: unknown option \"--key\" (see 'hwid show --help')" show --key $K
@@ -183,6 +227,9 @@ for round in 1 2 3 4 5 6 7 8; do
     head -c 4000 /dev/urandom >"$work/chunk"; stdin=$work/chunk
     run match --key $K - "$FOUR"
     [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "random A, round $round: status $status"
+    run decode "hwid1.$argument"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
+        || fail "random machine identity, round $round: status $status"
 done
 
 # --- output that cannot be written -------------------------------------------
@@ -209,6 +256,8 @@ for fd in 8 9; do
     cannot_write $fd match --help
     cannot_write $fd match --key $K "$FOUR" "$LONGEST"
     cannot_write $fd match --key $K "$LONGEST" "$FOUR"
+    cannot_write $fd decode --json "$COMPOSED"
+    cannot_write $fd match "$REPLACED_A" "$REPLACED_B"
     cannot_write $fd show
     cannot_write $fd show --json
     cannot_write $fd probe
