@@ -24,6 +24,7 @@ demo_packages=(cmake make g++ g++-12-multilib linux-libc-dev:i386 openjdk-17-jdk
 release_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
     g++-aarch64-linux-gnu openjdk-17-jdk-headless:arm64 qemu-user  # aarch64 (its tools run under emulation)
     dpkg-dev                                         # the Debian packages
+    libmbedtls-dev:amd64 libmbedtls-dev:arm64        # the keyed hash of the other two builds
 )
 test_packages=("${release_packages[@]}"
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
@@ -41,7 +42,6 @@ test_packages=("${release_packages[@]}"
     clang-14 libclang-rt-14-dev                      # fuzz preset
     libbenchmark-dev:amd64 libbenchmark-dev:i386 libbenchmark-dev:arm64 libboost-dev  # bench
     libssl-dev:amd64 libssl-dev:i386 libssl-dev:arm64
-    libmbedtls-dev:amd64 libmbedtls-dev:arm64        # the keyed hash of the other two builds
 )
 
 case "$purpose" in
