@@ -261,6 +261,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
 {
     PartLifetime Part;
     Part.Name = Name;
+    Part.IsInterface = true;
     Part.Value = Mac;
     const std::string Dir = "/sys/class/net/" + Name;
     std::string Value;
@@ -486,6 +487,7 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
     if (!ReadKernelValueUnder(Root, Dir + "/ifindex", Value, Error)) {
         PartLifetime Part;
         Part.Name = Name;
+        Part.IsInterface = true;
         Part.Value = Mac;
         Part.Facts.push_back({ "sysfs", Dir + " " + Unreadable(Error) });
         Part.Verdict = "not known: sysfs does not show this interface (mounted in another network namespace?)";
@@ -500,6 +502,7 @@ PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name,
     if (Value != std::to_string(IfIndex) || !Same) {
         PartLifetime Part;
         Part.Name = Name;
+        Part.IsInterface = true;
         Part.Value = Mac;
         Part.Facts.push_back({ "ifindex", Value + " in sysfs, " + std::to_string(IfIndex) + " here" });
         Part.Facts.push_back({ "address", (Address.empty() ? "none" : Address) + " in sysfs, " + Mac + " here" });
@@ -604,8 +607,8 @@ void MarkRepeats(std::vector<PartLifetime>& Parts)
     for (std::vector<PartLifetime>::size_type i = 0; i < Parts.size(); ++i)
         for (std::vector<PartLifetime>::size_type j = 0; j < i; ++j) {
             const bool SameDisk = !Parts[i].Disk.empty() && Parts[i].Disk == Parts[j].Disk;
-            const bool SameMac = Parts[i].Disk.empty() && Parts[j].Disk.empty()
-                && !IsZeroAddress(Parts[i].Value) && SameAddress(Parts[i].Value, Parts[j].Value);
+            const bool SameMac = Parts[i].IsInterface && Parts[j].IsInterface && !IsZeroAddress(Parts[i].Value)
+                && SameAddress(Parts[i].Value, Parts[j].Value);
             if (SameDisk || SameMac) {
                 Parts[i].Facts.push_back({ "same as", Parts[j].Name + (SameDisk ? ": the same disk" : ": the same address") });
                 break;
@@ -622,7 +625,7 @@ std::size_t CountLasting(const std::vector<PartLifetime>& Parts)
             continue;
         std::string Upper = Part.Value;
         std::transform(Upper.begin(), Upper.end(), Upper.begin(), ::toupper);
-        if (Part.Disk.empty() ? Addresses.insert(Upper).second : Disks.insert(Part.Disk).second)
+        if (Part.IsInterface ? Addresses.insert(Upper).second : Disks.insert(Part.Disk).second)
             ++Count;
     }
     return Count;

@@ -43,6 +43,7 @@ const char* AddressOriginName(AddressOrigin Origin);
 
 struct PartLifetime {
     std::string Name;       // interface name or device node path
+    bool IsInterface = false;
     std::string Value;      // the address or serial read; one value is one part
     std::string Disk;       // a node's disk in sysfs; one disk is one part
     PartKind Kind = PartKind::Unknown;

@@ -65,6 +65,21 @@ void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
         Json.BeginObject().Key("name").String(Part.Name).Key("lasts").Bool(Part.Lasts)
             .Key("verdict").String(Part.Verdict).Key("facts");
         WriteFacts(Json, Part.Facts);
+        // The judgement itself, for programs: what the part is and, for an
+        // interface, where its address comes from.
+        Json.Key("kind").String(PartKindName(Part.Kind)).Key("removable").Bool(Part.Removable)
+            .Key("shared_default");
+        if (Part.SharedDefault.empty())
+            Json.Null();
+        else
+            Json.String(Part.SharedDefault);
+        if (Part.IsInterface) {
+            Json.Key("address").String(AddressOriginName(Part.Origin)).Key("taken_from");
+            if (Part.InheritedFrom.empty())
+                Json.Null();
+            else
+                Json.String(Part.InheritedFrom);
+        }
         Json.EndObject();
     }
     Json.EndArray().Key("machine").BeginObject().Key("container");

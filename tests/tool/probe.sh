@@ -139,7 +139,7 @@ grep -qE '^  virtual machine  .' "$work/lasting" || fail "no virtual machine lin
 grep -qE '^Likely to last: 0 of 3 answering parts( \(.*\))?$' "$work/lasting" \
     || fail "no summary of 3 answers, none lasting, in: $(cat "$work/lasting")"
 "$hwid" probe --json >"$work/lasting-json" || fail "probe --json exited $?"
-for member in '{"name":"eth1","lasts":false,"verdict":"set by software: lasts as long as whatever sets it","facts":[{"name":"addr_assign_type","value":"3 (set)"},{"name":"device","value":"virtual: tap"},{"name":"type","value":"1 (Ethernet)"}]}' \
+for member in '{"name":"eth1","lasts":false,"verdict":"set by software: lasts as long as whatever sets it","facts":[{"name":"addr_assign_type","value":"3 (set)"},{"name":"device","value":"virtual: tap"},{"name":"type","value":"1 (Ethernet)"}],"kind":"virtual","removable":false,"shared_default":null,"address":"set","taken_from":null}' \
               '"summary":{"lasting":0,"answering":3,'; do
     grep -qF -- "$member" "$work/lasting-json" || fail "probe --json lacks $member: $(cat "$work/lasting-json")"
 done

@@ -23,10 +23,10 @@ has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# probe_after SETUP: hwid probe in a network namespace after SETUP.
+# probe_after SETUP [OPTION]: hwid probe in a network namespace after SETUP.
 probe_after() {
     unshare --net --mount --propagation private -- \
-        bash -c "$1 && mount -t sysfs hwid-sys /sys && exec \"\$0\" probe" "$hwid" >"$work/probe" 2>&1 \
+        bash -c "$1 && mount -t sysfs hwid-sys /sys && exec \"\$0\" probe ${2:-}" "$hwid" >"$work/probe" 2>&1 \
         || fail "probe after '$1' exited $?: $(cat "$work/probe")"
 }
 
@@ -39,6 +39,8 @@ for round in first again; do
     has_line "$work/probe" "  eth0      taken from enp0s3: set by software: lasts as long as whatever sets it"
     has_text "$work/probe" "; device: virtual: bridge; type: 1 (Ethernet); taken from: enp0s3"
 done
+probe_after "$set_port && ip link add eth0 type bridge && ip link set enp0s3 master eth0" --json
+has_text "$work/probe" ',"kind":"virtual","removable":false,"shared_default":null,"address":"inherited","taken_from":"enp0s3"}'
 # Set by hand, the bridge's address is its own, whatever its port's.
 probe_after "$set_port && ip link add eth0 type bridge && ip link set enp0s3 master eth0 &&
     ip link set eth0 address 02:0a:0b:0c:0d:0e"
