@@ -200,8 +200,9 @@ std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
         OtherDisk Other;
         Other.Name = Name;
         Other.Node = "/dev/" + Name;
-        Other.NodeExists = stat(Other.Node.c_str(), &Status) == 0 && S_ISBLK(Status.st_mode)
-            && Status.st_rdev == makedev(Major, Minor);
+        const bool NodeFound = stat(Other.Node.c_str(), &Status) == 0;
+        Other.NodeExists = NodeFound && S_ISBLK(Status.st_mode) && Status.st_rdev == makedev(Major, Minor);
+        Other.NodeIsAnothers = NodeFound && !Other.NodeExists;
         Disks.push_back(Other);
     }
     closedir(Directory);

@@ -25,6 +25,7 @@ struct OtherDisk {
     std::string Name;    // as in /sys/block, e.g. "nvme0n1"
     std::string Node;    // "/dev/" + Name
     bool NodeExists = false;  // and is this disk's: a block device of its number
+    bool NodeIsAnothers = false;  // Node exists, but is not this disk's
 };
 
 // The identity's interfaces (FixedInterfaces), in record order, through

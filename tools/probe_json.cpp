@@ -59,7 +59,7 @@ void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
     Json.EndArray().Key("other_disks").BeginArray();
     for (const OtherDisk& Disk : Report.OtherDisks)
         Json.BeginObject().Key("name").String(Disk.Name).Key("node").String(Disk.Node)
-            .Key("node_exists").Bool(Disk.NodeExists).EndObject();
+            .Key("node_exists").Bool(Disk.NodeExists).Key("node_is_anothers").Bool(Disk.NodeIsAnothers).EndObject();
     Json.EndArray().Key("lifetimes").BeginArray();
     for (const PartLifetime& Part : Report.Lifetimes) {
         Json.BeginObject().Key("name").String(Part.Name).Key("lasts").Bool(Part.Lasts)

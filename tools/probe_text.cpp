@@ -52,7 +52,8 @@ void PrintProbeText(std::ostream& Out, const ProbeReport& Report)
         Out << "  interface " << std::left << std::setw(15) << QuoteWhenNeeded(Other.Name) << ' '
             << (Other.Mac.empty() ? "(no hardware address)" : Other.Mac) << '\n';
     for (const OtherDisk& Disk : Report.OtherDisks)
-        Out << "  disk " << QuoteWhenNeeded(Disk.Node) << (Disk.NodeExists ? "" : " (no device node)")
+        Out << "  disk " << QuoteWhenNeeded(Disk.Node)
+            << (Disk.NodeExists ? "" : Disk.NodeIsAnothers ? " (that node is another device's)" : " (no device node)")
             << '\n';
     if (Report.OtherInterfaces.empty() && Report.OtherDisks.empty())
         Out << "  nothing\n";

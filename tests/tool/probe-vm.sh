@@ -83,7 +83,13 @@ for entry in /sys/block/*; do
     [ -e "$entry/device" ] || continue
     name=${entry##*/}
     case $read_disks in
-        *" $name "*) grep -qE "^  disk /dev/$name( |$)" "$work/probe" && fail "disk $name is read by a node but listed" ;;
+        *" $name "*)
+            grep -qE "^  disk /dev/$name( |$)" "$work/probe" && fail "disk $name is read by a node but listed"
+            continue ;;
+    esac
+    case $name in
+        # Unread, under the name of a listed node: that node is another disk's.
+        sda | sdb) has_line "$work/probe" "  disk /dev/$name (that node is another device's)" ;;
         *) grep -qE "^  disk /dev/$name( |$)" "$work/probe" || fail "disk $name is read by no node but not listed" ;;
     esac
 done
