@@ -4,8 +4,8 @@
  * that each name always exists but now and then stands for the other link.
  *
  * usage: link-swapper DIRECTORY NAME OTHER SECONDS
- * Prints "swapping as pid N" once it runs, and "swapped N times" when the
- * time is up or it is sent SIGTERM.
+ * Prints "swapping as pid N" after its first swap, and "swapped N times"
+ * when the time is up or it is sent SIGTERM.
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -34,16 +34,18 @@ int main(int argc, char **argv) {
     }
     signal(SIGTERM, stop);
     time_t end = time(NULL) + atoi(argv[4]);
-    printf("swapping as pid %ld\n", (long)getpid());
-    fflush(stdout);
     unsigned long swaps = 0;
-    while (!stopped && time(NULL) < end) {
+    do {
         if (renameat2(directory, argv[2], directory, argv[3], RENAME_EXCHANGE) != 0) {
             perror("renameat2");
             return 1;
         }
-        swaps++;
-    }
+        /* Announced after the first swap, so that a test that waits for it knows one was made. */
+        if (++swaps == 1) {
+            printf("swapping as pid %ld\n", (long)getpid());
+            fflush(stdout);
+        }
+    } while (!stopped && time(NULL) < end);
     printf("swapped %lu times\n", swaps);
     return 0;
 }
