@@ -86,7 +86,8 @@ rmdir "$newdev"
 
 export HWID_EXPECTED_MACS
 export HWID_EXPECTED_RECORD="MAC: ${HWID_EXPECTED_MACS}HDD: "
-HWID_EXPECTED_RECORD_HEX=$(printf '%s' "$HWID_EXPECTED_RECORD" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F)
+. "$here/hex.sh"
+HWID_EXPECTED_RECORD_HEX=$(hwid_hex "$HWID_EXPECTED_RECORD")
 export HWID_EXPECTED_RECORD_HEX
 unset HWID_NETNS_FIXTURE
 exec "$@"

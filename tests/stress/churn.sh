@@ -4,12 +4,12 @@
 # for some seconds. Every answer must be a well-formed record whose MAC
 # entries come from the known interfaces, in order.
 #
-#   fixture.sh churn.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY SECONDS
+#   fixture.sh churn.sh JAVA_HOME LIBRARY_DIR CLASSPATH KEY SECONDS
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
-JAVA=$1 HWID_JAR=$2 CHECK_JAR=$3 LIBRARY_DIR=$4 HWID_KEY=$5 seconds=$6
-. "$here/jvm-run.sh"
+[ -n "${HWID_EXPECTED_MACS:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
+jvm=("${@:1:4}") seconds=$5
 
 # The fixture leaves wlan0 out; here it comes and goes under its name.
 ip link add wlan0 address 02:00:00:00:00:a0 type veth peer name wlan0-peer
@@ -30,4 +30,4 @@ trap 'kill $churner' EXIT
 
 # In list order: the fixture's eth0, eth1 and wlan1, and this wlan0.
 known=$(sed 's/;/,/g; s/,$//' <<<"$HWID_EXPECTED_MACS" | awk -F, '{ print $1 "," $2 ",0200000000A0," $3 }')
-reliability_check -Dhwid.known.macs="$known" ReliabilityCheck watch "$seconds"
+"$here/../lib/jvm-check.sh" "${jvm[@]}" -Dhwid.known.macs="$known" watch "$seconds"

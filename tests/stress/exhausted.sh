@@ -4,12 +4,11 @@
 # record is empty, nothing crashes), gives them back and checks that the
 # fixture's record returns and that no descriptor was left behind.
 #
-#   fixture.sh exhausted.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY
+#   fixture.sh exhausted.sh JAVA_HOME LIBRARY_DIR CLASSPATH KEY
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
-JAVA=$1 HWID_JAR=$2 CHECK_JAR=$3 LIBRARY_DIR=$4 HWID_KEY=$5
-. "$here/jvm-run.sh"
+[ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 
 ulimit -n 96
-reliability_check -Dhwid.expected.record="$HWID_EXPECTED_RECORD" ReliabilityCheck exhausted
+exec "$here/../lib/jvm-check.sh" "$@" exhausted

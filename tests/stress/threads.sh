@@ -1,19 +1,14 @@
 #!/bin/bash
-# 64 Java threads x 5,000 calls: every answer the fixture's record,
-# descriptors and resident memory flat, and no warning from -Xcheck:jni.
+# 64 Java threads x 5,000 calls: every answer the record HWID_EXPECTED_RECORD
+# (the fixture's), descriptors and resident memory flat, and no warning from
+# -Xcheck:jni.
 #
-#   fixture.sh threads.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY
+#   fixture.sh threads.sh JAVA_HOME LIBRARY_DIR CLASSPATH KEY
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
-JAVA=$1 HWID_JAR=$2 CHECK_JAR=$3 LIBRARY_DIR=$4 HWID_KEY=$5
-. "$here/jvm-run.sh"
+. "$here/../lib/hex.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 
-output=$(reliability_check -Dhwid.expected.record="$HWID_EXPECTED_RECORD" ReliabilityCheck threads 64 5000 2>&1) &&
-    status=0 || status=$?
-printf '%s\n' "$output"
-if [ "$status" -eq 0 ] && grep -q 'WARNING' <<<"$output"; then
-    echo "FAIL: the JVM printed a warning" >&2
-    exit 1
-fi
-exit "$status"
+HWID_EXPECTED_RECORD_HEX=$(hwid_hex "$HWID_EXPECTED_RECORD") \
+    exec "$here/../lib/jvm-check.sh" "$@" resources 64 5000

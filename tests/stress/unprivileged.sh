@@ -3,16 +3,19 @@
 # and no error: root's MAC entries, and no entry for a drive node that
 # nobody may not open.
 #
-#   fixture.sh unprivileged.sh JAVA HWID_JAR CHECK_JAR LIBRARY_DIR KEY
+#   fixture.sh unprivileged.sh JAVA_HOME LIBRARY_DIR CLASSPATH KEY
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
+. "$here/../lib/hex.sh"
 hwid_require_root "switches to the user nobody"
 hwid_require_command runuser "Debian package util-linux"
-JAVA=$1 HWID_JAR=$2 CHECK_JAR=$3 LIBRARY_DIR=$4 HWID_KEY=$5
-. "$here/jvm-run.sh"
+[ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
+java_home=$1 library_dir=$2 classpath=$3 key=$4
+lib=$(cd "$here/../lib" && pwd)
 
-as_root=$(reliability_check ReliabilityCheck identity)
+# As root, any well-formed record.
+as_root=$(HWID_EXPECTED_RECORD_HEX= "$lib/jvm-check.sh" "$java_home" "$library_dir" "$classpath" "$key" identity)
 echo "as root:   $as_root"
 record=${as_root#record: }
 macs=${record%%HDD: *}
@@ -34,24 +37,25 @@ fi
 
 # nobody runs copies of the scripts, jars and library, since the checkout
 # may lie where nobody cannot enter.
-. "$here/../lib/copy-for-others.sh"
+. "$lib/copy-for-others.sh"
 shared=$(mktemp -d)
 trap 'rm -rf "$shared"' EXIT
-here=$(cd "$here" && pwd) LIBRARY_DIR=$(cd "$LIBRARY_DIR" && pwd)
-HWID_JAR=$(readlink -f "$HWID_JAR") CHECK_JAR=$(readlink -f "$CHECK_JAR")
-hwid_copy_for_others "$shared" "$here" "${here%/*}/lib" "$HWID_JAR" "$CHECK_JAR" "$LIBRARY_DIR"
-HWID_JAR=$shared$HWID_JAR CHECK_JAR=$shared$CHECK_JAR LIBRARY_DIR=$shared$LIBRARY_DIR here=$shared$here
+library_dir=$(cd "$library_dir" && pwd)
+IFS=: read -ra jars <<<"$classpath"
+for i in "${!jars[@]}"; do
+    jars[i]=$(readlink -f "${jars[i]}")
+done
+hwid_copy_for_others "$shared" "$lib" "$library_dir" "${jars[@]}"
+classpath=$(printf "$shared%s:" "${jars[@]}")
+classpath=${classpath%:} library_dir=$shared$library_dir
 # A JVM that nobody cannot start (the emulated JDK's java, a script in the
 # build tree that runs the system's arm64 JVM) is copied too.
-if ! runuser -u nobody -- test -x "$JAVA"; then
-    hwid_copy_for_others "$shared" "$JAVA"
-    JAVA=$shared$JAVA
+if ! runuser -u nobody -- test -x "$java_home/bin/java"; then
+    hwid_copy_for_others "$shared" "$java_home/bin/java"
+    java_home=$shared$java_home
 fi
-export JAVA HWID_JAR CHECK_JAR LIBRARY_DIR HWID_KEY here expected
-as_nobody=$(runuser -u nobody -- bash -c '
-    . "$here/../lib/require.sh"
-    . "$here/jvm-run.sh"
-    reliability_check ${expected:+"-Dhwid.expected.record=$expected"} ReliabilityCheck identity' 2>&1) \
+as_nobody=$(HWID_EXPECTED_RECORD_HEX=${expected:+$(hwid_hex "$expected")} \
+    runuser -u nobody -- "$shared$lib/jvm-check.sh" "$java_home" "$library_dir" "$classpath" "$key" identity 2>&1) \
     || { echo "FAIL: as nobody the check failed:"; printf '%s\n' "$as_nobody"; exit 1; } >&2
 echo "as nobody: $as_nobody"
 if [ -n "$expected" ]; then

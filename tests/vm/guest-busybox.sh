@@ -21,6 +21,7 @@ hwid_vm_check_build() {
     source_dir=$(cd "$(dirname "$0")/../.." && pwd)
     . "$build/tests/vm/guest-build.env"
     . "$source_dir/tests/vm/guest-layout.sh"
+    . "$source_dir/tests/lib/hex.sh"
     hwid_vm_lay_out "$tun_device" || return 1
     export GTEST_COLOR=no
 
@@ -28,7 +29,7 @@ hwid_vm_check_build() {
     # trees may lie where nobody cannot enter (a root user's home).
     . "$source_dir/tests/lib/copy-for-others.sh"
     for_others=$(mktemp -d)
-    hwid_copy_for_others "$for_others" "$source_dir/tests/jvm" "$source_dir/tests/lib" \
+    hwid_copy_for_others "$for_others" "$source_dir/tests/lib" \
         "$drive_test" "$library_dir" "$platform_jar" $(printf '%s' "$classpath" | tr ':' ' ')
     copied_classpath=$(printf '%s' "$classpath" | sed "s|^|$for_others|; s|:|:$for_others|g")
 
@@ -42,9 +43,9 @@ hwid_vm_check_build() {
     # only take the one inside the jar, which it extracts.
     no_library=$(mktemp -d)
     chmod 755 "$no_library"
-    record_hex=$(hwid_vm_hex "$HWID_VM_EXPECTED_RECORD")
-    unprivileged_hex=$(hwid_vm_hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")
-    check="$source_dir/tests/jvm/run-check.sh"
+    record_hex=$(hwid_hex "$HWID_VM_EXPECTED_RECORD")
+    unprivileged_hex=$(hwid_hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")
+    check="$source_dir/tests/lib/jvm-check.sh"
     for mode in identity threads; do
         hwid_vm_run env HWID_EXPECTED_RECORD_HEX="$record_hex" \
             sh "$check" "$java_home" "$library_dir" "$classpath" "$scramble_key" "$mode" || status=1
@@ -59,10 +60,6 @@ hwid_vm_check_build() {
         sh "$for_others$check" "$java_home" "$no_library" \
         "$for_others$platform_jar:$for_others$identity_check_jar" "$scramble_key" identity || status=1
     return $status
-}
-
-hwid_vm_hex() {
-    printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F
 }
 
 # busybox's setpriv cannot change the user; its su can, keeping the

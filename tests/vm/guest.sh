@@ -19,12 +19,9 @@ build=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 . "$source_dir/tests/vm/guest-layout.sh"
+. "$source_dir/tests/lib/hex.sh"
 hwid_vm_lay_out ip tuntap add mode tun dev || exit 1
 export GTEST_COLOR=no
-
-hex() {
-    printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F
-}
 
 unprivileged() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
@@ -34,7 +31,7 @@ unprivileged() {
 # trees may lie where nobody cannot enter (a root user's home).
 . "$source_dir/tests/lib/copy-for-others.sh"
 for_others=$(mktemp -d)
-hwid_copy_for_others "$for_others" "$source_dir/tests/jvm" "$source_dir/tests/lib"
+hwid_copy_for_others "$for_others" "$source_dir/tests/lib"
 
 status=0
 run() {
@@ -58,15 +55,15 @@ case "$stage" in
         ;;
     jvm)
         for mode in identity threads; do
-            run env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_RECORD")" \
-                "$source_dir/tests/jvm/run-check.sh" "$java_home" "$library_dir" "$classpath" \
+            run env HWID_EXPECTED_RECORD_HEX="$(hwid_hex "$HWID_VM_EXPECTED_RECORD")" \
+                "$source_dir/tests/lib/jvm-check.sh" "$java_home" "$library_dir" "$classpath" \
                 "$scramble_key" "$mode"
         done
         IFS=: read -ra jars <<<"$classpath"
         hwid_copy_for_others "$for_others" "$library_dir" "${jars[@]}"
         copied_classpath=$(printf "$for_others%s:" "${jars[@]}")
-        run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
-            "$for_others$source_dir/tests/jvm/run-check.sh" "$java_home" "$for_others$library_dir" \
+        run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hwid_hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
+            "$for_others$source_dir/tests/lib/jvm-check.sh" "$java_home" "$for_others$library_dir" \
             "${copied_classpath%:}" "$scramble_key" identity
         ;;
     disguised)

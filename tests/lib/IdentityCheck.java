@@ -19,26 +19,31 @@ import org.hwid.hid.HidRecord;
 import org.hwid.hid.HidUtil;
 
 /**
- * Drives HidUtil.getCryptedHid() under load and faults and checks every
- * answer: HidRecord, the jar's decoder, must read it with -Dhwid.key as a
- * well-formed identity record.
+ * Checks HidUtil.getCryptedHid() inside a real JVM, under load and faults. Every answer must
+ * decode, with the jar's own HidRecord and -Dhwid.key, to a well-formed identity record; where
+ * -Dhwid.expected.hex gives a record (its bytes in hexadecimal), the modes that say so also
+ * require the normal record to be exactly that one.
  *
  * <pre>
- *   identity [CALLS]         CALLS calls (1 by default), all alike
- *   threads THREADS CALLS    THREADS threads, CALLS calls each, every answer identical;
- *                            open descriptors and resident memory sampled in rounds
- *   watch SECONDS            calls for SECONDS while something changes the interfaces;
- *                            MAC entries must be an in-order subset of -Dhwid.known.macs
- *   exhausted                every descriptor in use: the record is empty; afterwards
- *                            the normal record is back and no descriptor is left over
+ *   identity [CALLS]          CALLS calls (1 by default), all alike, the expected record;
+ *                             prints "record: " and the record, and nothing else
+ *   threads [THREADS CALLS]   THREADS threads at once (16), CALLS calls each (500), every
+ *                             answer the expected record
+ *   resources THREADS CALLS   as threads, in five rounds; from the second round on, no
+ *                             descriptor of ours left open and resident memory flat
+ *   descriptors CALLS         CALLS calls leave as many descriptors open as before them, and
+ *                             the record is the expected one
+ *   watch SECONDS             calls for SECONDS while something changes the interfaces;
+ *                             MAC entries must be an in-order subset of -Dhwid.known.macs
+ *   exhausted                 every descriptor in use: the record is empty; afterwards the
+ *                             expected record is back and no descriptor is left over
+ *   wrong-arch                loading a library of the other ELF class fails with a clear
+ *                             UnsatisfiedLinkError
  * </pre>
  *
- * Where -Dhwid.expected.record is given, identity, threads and exhausted
- * also require the normal record to be exactly that.
- *
- * Exits 0 when every check held, 1 otherwise (the reason on stderr).
+ * Exits 0 when every check held, 1 otherwise (the reason on stderr, after "FAIL: ").
  */
-public final class ReliabilityCheck {
+public final class IdentityCheck {
 
     private static final int ROUNDS = 5;
     /**
@@ -56,10 +61,18 @@ public final class ReliabilityCheck {
         String mode = args.length > 0 ? args[0] : "";
         switch (mode) {
             case "identity": identity(args.length > 1 ? Integer.parseInt(args[1]) : 1); break;
-            case "threads": threads(Integer.parseInt(args[1]), Integer.parseInt(args[2])); break;
+            case "threads":
+                threads(args.length > 2 ? Integer.parseInt(args[1]) : 16,
+                        args.length > 2 ? Integer.parseInt(args[2]) : 500, false);
+                break;
+            case "resources": threads(Integer.parseInt(args[1]), Integer.parseInt(args[2]), true); break;
+            case "descriptors": descriptors(Integer.parseInt(args[1])); break;
             case "watch": watch(Integer.parseInt(args[1])); break;
             case "exhausted": exhausted(); break;
-            default: fail("usage: ReliabilityCheck identity [CALLS]|threads N CALLS|watch SECONDS|exhausted");
+            case "wrong-arch": wrongArchitecture(); break;
+            default:
+                fail("usage: IdentityCheck identity [CALLS]|threads [N CALLS]|resources N CALLS|descriptors CALLS"
+                        + "|watch SECONDS|exhausted|wrong-arch");
         }
     }
 
@@ -70,37 +83,39 @@ public final class ReliabilityCheck {
         for (int i = 1; i < calls; ++i) {
             byte[] answer = HidUtil.getCryptedHid();
             if (!Arrays.equals(answer, first))
-                fail("call " + (i + 1) + " gave '" + checkedRecord(answer) + "', the first '" + record + "'");
+                fail("call " + (i + 1) + " gave " + printable(checkedRecord(answer)) + ", the first "
+                        + printable(record));
         }
         System.out.println("record: " + record);
     }
 
-    private static void checkExpected(String record) {
-        String expected = System.getProperty("hwid.expected.record");
-        if (expected != null && !expected.equals(record))
-            fail("record '" + record + "', expected '" + expected + "'");
-    }
-
-    private static void threads(int threadCount, int calls) throws Exception {
+    /**
+     * THREADS threads call at once; with sampleResources the calls run in rounds, after each of
+     * which the open descriptors and the resident set are sampled.
+     */
+    private static void threads(int threadCount, int calls, boolean sampleResources) throws Exception {
         final byte[] reference = HidUtil.getCryptedHid();
         checkExpected(checkedRecord(reference));
         // The first look at /proc starts up the JDK's NIO, which keeps a
         // socket pair of its own from then on.
         openDescriptors();
         residentKb();
+        final int rounds = sampleResources ? ROUNDS : 1;
         final AtomicReference<String> mismatch = new AtomicReference<>();
         final List<Map<String, String>> descriptors = new ArrayList<>();
-        final long[] resident = new long[ROUNDS];
+        final long[] resident = new long[rounds];
         final CyclicBarrier roundEnd = new CyclicBarrier(threadCount, () -> {
-            descriptors.add(openDescriptors());
-            resident[descriptors.size() - 1] = residentKb();
+            if (sampleResources) {
+                descriptors.add(openDescriptors());
+                resident[descriptors.size() - 1] = residentKb();
+            }
         });
-        final int callsPerRound = calls / ROUNDS;
+        final int callsPerRound = calls / rounds;
         List<Thread> workers = new ArrayList<>();
         for (int t = 0; t < threadCount; ++t) {
             Thread worker = new Thread(() -> {
                 try {
-                    for (int round = 0; round < ROUNDS; ++round) {
+                    for (int round = 0; round < rounds; ++round) {
                         for (int i = 0; i < callsPerRound; ++i) {
                             byte[] answer = HidUtil.getCryptedHid();
                             if (!Arrays.equals(answer, reference))
@@ -119,6 +134,10 @@ public final class ReliabilityCheck {
             worker.join();
         if (mismatch.get() != null)
             fail("an answer differed from the first one: " + mismatch.get());
+        if (!sampleResources) {
+            System.out.printf("%d threads x %d calls: all answers identical%n", threadCount, calls);
+            return;
+        }
         for (int round = 0; round < ROUNDS; ++round)
             System.out.printf("after %d calls: %d open descriptors, %d kB resident%n",
                     (long) (round + 1) * callsPerRound * threadCount, descriptors.get(round).size(),
@@ -140,6 +159,21 @@ public final class ReliabilityCheck {
             fail("resident memory grew by " + growth + " kB after the first round");
         System.out.printf("%d threads x %d calls: all answers identical, no descriptor of ours left open,"
                 + " resident growth %d kB after the first round%n", threadCount, callsPerRound * ROUNDS, growth);
+    }
+
+    private static void descriptors(int calls) {
+        for (int i = 0; i < 1000; i++)
+            HidUtil.getCryptedHid();
+        // As in threads: the first listing starts up NIO and its descriptors.
+        openDescriptors();
+        int before = openDescriptors().size();
+        for (int i = 0; i < calls; i++)
+            HidUtil.getCryptedHid();
+        int after = openDescriptors().size();
+        System.out.println("open descriptors before " + before + ", after " + calls + " calls " + after);
+        if (before == 0 || before != after)
+            fail("open descriptors before " + before + ", after " + calls + " calls " + after);
+        checkExpected(checkedRecord(HidUtil.getCryptedHid()));
     }
 
     private static void watch(int seconds) {
@@ -199,6 +233,32 @@ public final class ReliabilityCheck {
         System.out.println("afterwards: record back to '" + after + "', " + open.size() + " descriptors as before");
     }
 
+    private static void wrongArchitecture() {
+        try {
+            HidUtil.getCryptedHid();
+            fail("a library of the other architecture loaded");
+        } catch (UnsatisfiedLinkError error) {
+            String message = String.valueOf(error.getMessage());
+            System.out.println("UnsatisfiedLinkError: " + message);
+            if (!message.contains("hwid: cannot load native library")
+                    || !message.contains("os.arch=" + System.getProperty("os.arch"))
+                    || !message.contains("wrong ELF class")
+                    || !(error.getCause() instanceof UnsatisfiedLinkError))
+                fail("the UnsatisfiedLinkError does not name the library, os.arch and the wrong ELF class,"
+                        + " with the JVM's own error as its cause");
+        }
+    }
+
+    /** The record must be the one -Dhwid.expected.hex gives, if it gives one. */
+    private static void checkExpected(String record) {
+        String expectedHex = System.getProperty("hwid.expected.hex");
+        if (expectedHex == null)
+            return;
+        String expected = new String(fromHex(expectedHex), StandardCharsets.ISO_8859_1);
+        if (!expected.equals(record))
+            fail("record " + printable(record) + ", expected " + printable(expected));
+    }
+
     /** The plain record behind an answer, after checking its form. */
     private static String checkedRecord(byte[] answer) {
         if (answer == null)
@@ -238,6 +298,25 @@ public final class ReliabilityCheck {
             throw new IllegalStateException(e);
         }
         throw new IllegalStateException("no VmRSS in /proc/self/status");
+    }
+
+    private static byte[] fromHex(String hex) {
+        byte[] bytes = new byte[hex.length() / 2];
+        for (int i = 0; i < bytes.length; i++)
+            bytes[i] = (byte) Integer.parseInt(hex.substring(2 * i, 2 * i + 2), 16);
+        return bytes;
+    }
+
+    /** A record as a quoted Java-style text, bytes outside printable ASCII as \xHH. */
+    private static String printable(String record) {
+        StringBuilder text = new StringBuilder("\"");
+        for (char c : record.toCharArray()) {
+            if (c >= 0x20 && c < 0x7F && c != '\\')
+                text.append(c);
+            else
+                text.append(String.format("\\x%02X", (int) c));
+        }
+        return text.append('"').toString();
     }
 
     private static void fail(String reason) {
