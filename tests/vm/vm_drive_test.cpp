@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "fd_count.h"
 #include "hwid.h"
 #include "identity_record.h"
@@ -33,13 +34,9 @@ void PrintTo(const DriveCase& Case, std::ostream* Out)
     *Out << Case.Name << " (serial \"" << Case.Serial << "\")";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<DriveCase>& Info)
+std::string DriveCaseName(const ::testing::TestParamInfo<DriveCase>& Info)
 {
-    std::string Name = Info.param.Name;
-    for (char& c : Name)
-        if (c == '-')
-            c = '_';
-    return Name;
+    return CaseName(Info.index, Info.param.Name);
 }
 
 // The kernel hands over the drive's 20 serial bytes; qemu pads a shorter
@@ -114,7 +111,7 @@ TEST_P(DriveProbe, PositionInTheListDoesNotMatter)
     EXPECT_EQ(First, Last);
 }
 
-INSTANTIATE_TEST_SUITE_P(RootDisks, DriveProbe, ::testing::ValuesIn(DriveCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(RootDisks, DriveProbe, ::testing::ValuesIn(DriveCases), DriveCaseName);
 
 // The guest lays out /dev/hda.../dev/sdb (one disk behind two of them, two
 // disks without identify data) and names eth0, eth1, wlan0 and wlan1.
@@ -145,7 +142,7 @@ TEST_P(UnprivilegedDriveProbe, AppendsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(UnprivilegedDisks, UnprivilegedDriveProbe, ::testing::ValuesIn(DriveCases),
-                         CaseName);
+                         DriveCaseName);
 
 TEST(UnprivilegedRecord, HasTheMacsAndNoDrives)
 {
