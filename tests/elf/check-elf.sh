@@ -20,6 +20,7 @@ library=$1 exports=$2 arch=$3
 
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
+. "$here/../lib/assert.sh"
 for tool in readelf objdump nm c++filt; do
     hwid_require_command "$tool" "binutils"
 done
@@ -41,11 +42,6 @@ allowed_needed="libc.so.6 libstdc++.so.6 libgcc_s.so.1 libm.so.6"
 # loader's.
 [ "$arch" = aarch64 ] && allowed_needed+=" ld-linux-aarch64.so.1"
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 pass() {
     echo "ok: $*"
 }
@@ -136,8 +132,4 @@ fortified=$(awk '/\*UND\*/ && $NF ~ /^__.*_chk$/ && $NF != "__stack_chk_fail" { 
 [ -n "$fortified" ] && pass "fortified calls: $fortified" \
     || fail "no fortified call (__*_chk) imported: built without _FORTIFY_SOURCE?"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$library: $failures check(s) failed" >&2
-    exit 1
-fi
-echo "$library: all checks passed"
+finish

@@ -6,6 +6,7 @@
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
+. "$here/../lib/assert.sh"
 hwid_require_command checksec "Debian package checksec"
 library=$1
 
@@ -14,13 +15,11 @@ line=$(checksec --file="$library" --output=csv)
 echo "$line"
 IFS=, read -r relro canary nx _pie rpath runpath _symbols fortify fortified _fortifiable _file <<<"$line"
 
-failures=0
 expect() { # field value wanted
     if [ "$2" = "$3" ]; then
         echo "ok: $1: $2"
     else
-        echo "FAIL: checksec $1 is '$2', want '$3'" >&2
-        failures=$((failures + 1))
+        fail "checksec $1 is '$2', want '$3'"
     fi
 }
 expect RELRO "$relro" "Full RELRO"
@@ -32,7 +31,6 @@ expect FORTIFY "$fortify" "Yes"
 if [ "${fortified:-0}" -ge 1 ] 2>/dev/null; then
     echo "ok: fortified functions: $fortified"
 else
-    echo "FAIL: checksec finds no fortified function ('$fortified')" >&2
-    failures=$((failures + 1))
+    fail "checksec finds no fortified function ('$fortified')"
 fi
-exit $((failures != 0))
+finish

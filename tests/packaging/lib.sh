@@ -6,15 +6,10 @@
 #   HWID_AARCH64_BUILD_DIR, HWID_JDK_HOME_I386, HWID_JDK_HOME_AMD64,
 #   HWID_JDK_HOME_ARM64 (the arm64 JDK, its java under qemu-aarch64),
 #   HWID_DEB_DIR (the .deb packages), HWID_MAVEN_REPOSITORY
+# The assertions (fail, finish, expect_contains) are tests/lib/assert.sh's.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/require.sh"
-
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$here/../lib/assert.sh"
 
 # Every test of this tier runs in the namespace fixture, whose expected
 # record it checks against; $work is its scratch directory, removed on exit.
@@ -22,16 +17,6 @@ start_in_fixture() {
     [ -n "${HWID_EXPECTED_RECORD:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-}
-
-# Exits with the verdict of the checks made so far.
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        echo "$failures check(s) failed" >&2
-        exit 1
-    fi
-    echo "all checks passed"
-    exit 0
 }
 
 # The Debian architectures of the release's libraries.
@@ -147,16 +132,6 @@ check() {
     # An empty entry would put the working directory on the class path.
     "$(java_home "$arch")/bin/java" -Dhwid.key="$HWID_KEY" "${options[@]}" \
         -cp "${classpath:+$classpath:}$HWID_LOADER_CHECK_JAR" LoaderCheck "$@" 2>&1
-}
-
-# expect_contains NAME TEXT WANTED...: each WANTED must appear in TEXT.
-expect_contains() {
-    local name=$1 text=$2
-    shift 2
-    local wanted
-    for wanted in "$@"; do
-        grep -qF -- "$wanted" <<<"$text" || fail "$name: output lacks '$wanted'; it was:"$'\n'"$text"
-    done
 }
 
 # expect_record NAME OUTPUT: the output shows exactly the fixture's record.
