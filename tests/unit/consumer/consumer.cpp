@@ -11,14 +11,18 @@
 
 // The public edge is hwid.h and Lib/ alone: with any of libhwid's internal
 // headers on the include path, this program must not build.
-#if __has_include("hex_codec.h") || __has_include("identity_record.h") || __has_include("linux_platform.h") \
-    || __has_include("probe_steps.h")
+#if __has_include("hex_codec.h") || __has_include("identity_record.h") || __has_include("jni_entry.h") \
+    || __has_include("linux_platform.h") || __has_include("probe_steps.h")
 #error "an internal header of libhwid is on the consumer's include path"
 #endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// The JNI method that libhwid exports under its JNI name; hwid.h leaves it
+// out, since Java callers reach it through HidUtil.
+extern "C" JNIEXPORT jbyteArray JNICALL Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass);
 
 namespace {
 
