@@ -11,9 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 vectors=$here/../vectors/records.tsv
 identity_vectors=$here/../vectors/identities.tsv
 identity_match_vectors=$here/../vectors/identity-matches.tsv
+. "$here/../lib/assert.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 unset HWID_KEY
 
 # The identity of the named vector in the shared vector file.
@@ -59,11 +59,11 @@ run() {
     stdin=/dev/null
 }
 
-fail() {
-    echo "FAIL: $*"
-    echo "  stdout: $(head -c 600 "$work/out")"
-    echo "  stderr: $(head -c 600 "$work/err")"
-    failures=$((failures + 1))
+# fail_run MESSAGE: a failed check of the last run, with what hwid printed.
+fail_run() {
+    fail "$*
+  stdout: $(head -c 600 "$work/out")
+  stderr: $(head -c 600 "$work/err")"
 }
 
 # succeeds STATUS TEXT ARGS...: exits STATUS, TEXT among the lines of
@@ -71,9 +71,9 @@ fail() {
 succeeds() {
     local want=$1 text=$2; shift 2
     run "$@"
-    if [ "$status" -ne "$want" ]; then fail "hwid $* exited $status, expected $want"
-    elif [ -s "$work/err" ]; then fail "hwid $* wrote to standard error"
-    elif ! grep -qxF -- "$text" "$work/out"; then fail "hwid $*: no output line '$text'"
+    if [ "$status" -ne "$want" ]; then fail_run "hwid $* exited $status, expected $want"
+    elif [ -s "$work/err" ]; then fail_run "hwid $* wrote to standard error"
+    elif ! grep -qxF -- "$text" "$work/out"; then fail_run "hwid $*: no output line '$text'"
     fi
 }
 
@@ -82,10 +82,10 @@ succeeds() {
 fails() {
     local want=$1 message=$2; shift 2
     run "$@"
-    if [ "$status" -ne "$want" ]; then fail "hwid $* exited $status, expected $want"
-    elif [ -s "$work/out" ]; then fail "hwid $* wrote to standard output"
+    if [ "$status" -ne "$want" ]; then fail_run "hwid $* exited $status, expected $want"
+    elif [ -s "$work/out" ]; then fail_run "hwid $* wrote to standard output"
     elif [ "$(cat "$work/err")" != "$message" ] || [ "$(wc -l <"$work/err")" -ne 1 ]; then
-        fail "hwid $*: expected the one line '$message'"
+        fail_run "hwid $*: expected the one line '$message'"
     fi
 }
 
@@ -191,14 +191,14 @@ fails 2 "hwid probe: unknown option \"-x\" (see 'hwid probe --help')" probe -x
 # --- show: the identity under the default key decodes to the record ----------
 run show
 identity=$(cat "$work/out")
-[[ $status -eq 0 && $identity =~ ^([0-9A-F]{2}){10,188}$ ]] || fail "hwid show printed '$identity'"
+[[ $status -eq 0 && $identity =~ ^([0-9A-F]{2}){10,188}$ ]] || fail_run "hwid show printed '$identity'"
 run show --record
 record_line=$(head -n 1 "$work/out")
 succeeds 0 "$record_line" decode "$identity"
 HWID_KEY= succeeds 0 "$record_line" decode "$identity"
 HWID_KEY=$K2 succeeds 0 "$record_line" decode "$identity" --key "$HWID_TEST_KEY"
 run show --json
-grep -qF "{\"identity\":\"$identity\"," "$work/out" || fail "hwid show --json lacks the identity"
+grep -qF "{\"identity\":\"$identity\"," "$work/out" || fail_run "hwid show --json lacks the identity"
 
 # --- any size, any bytes: one line, status 2, bounded time and memory -------
 head -c 10485760 /dev/urandom >"$work/random"; stdin=$work/random
@@ -220,16 +220,16 @@ for round in 1 2 3 4 5 6 7 8; do
     argument=$(head -c 100000 /dev/urandom | tr -d '\0')
     run decode --key $K "x$argument"
     [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
-        || fail "random argument, round $round: status $status"
+        || fail_run "random argument, round $round: status $status"
     run decode "-$argument"
     [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
-        || fail "random option, round $round: status $status"
+        || fail_run "random option, round $round: status $status"
     head -c 4000 /dev/urandom >"$work/chunk"; stdin=$work/chunk
     run match --key $K - "$FOUR"
-    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "random A, round $round: status $status"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail_run "random A, round $round: status $status"
     run decode "hwid1.$argument"
     [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] \
-        || fail "random machine identity, round $round: status $status"
+        || fail_run "random machine identity, round $round: status $status"
 done
 
 # --- output that cannot be written -------------------------------------------
@@ -246,7 +246,7 @@ cannot_write() {
     "$hwid" "$@" >&"$fd" 2>"$work/err"
     status=$?
     [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "hwid: cannot write the output" ] \
-        || fail "hwid $* to descriptor $fd: status $status, $(cat "$work/err")"
+        || fail_run "hwid $* to descriptor $fd: status $status, $(cat "$work/err")"
 }
 for fd in 8 9; do
     cannot_write $fd decode --key $K "$FOUR"
@@ -264,5 +264,4 @@ for fd in 8 9; do
 done
 exec 8>&- 9>&-
 
-[ "$failures" -eq 0 ] || exit 1
-echo "all command checks passed"
+finish

@@ -17,6 +17,7 @@ set -uo pipefail
 hwid=$1 java_home=$2 classpath=$3 address_space_kib=$4
 here=$(dirname "$0")
 . "$here/../lib/require.sh"
+. "$here/../lib/assert.sh"
 [ -n "${HWID_EXPECTED_RECORD_HEX:-}" ] || hwid_unmet "run through tests/lib/netns-fixture.sh"
 hwid_require_command setpriv "Debian package util-linux"
 hwid_require_command nsenter "Debian package util-linux"
@@ -30,12 +31,6 @@ for entry in /sys/block/loop* /sys/block/zram* /sys/block/ram*; do
 done
 [ -n "$virtual_disk" ] || hwid_unmet "needs a loop, zram or RAM block device (modprobe loop)"
 hwid_require_file "$java_home/bin/java" "a JDK of this architecture"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# has_line FILE LINE: FILE holds LINE exactly.
-has_line() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
-lacks() { ! grep -qF -- "$2" "$1" || fail "unexpected '$2' in: $(cat "$1")"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -252,4 +247,4 @@ grep -qE '^                   (.*; )?/proc/1/environ: unreadable \(Permission de
 has_line "$work/nobody" "  eth1      set by software: lasts as long as whatever sets it"
 grep -qE '^Likely to last: 0 of 3 answering parts' "$work/nobody" || fail "no summary as nobody: $(cat "$work/nobody")"
 
-[ "$failures" -eq 0 ] || exit 1
+finish
