@@ -1,6 +1,6 @@
-// Judges what an answering interface or drive node is, from sysfs and the
-// permanent address the kernel keeps, and how long its value is likely to
-// last.
+// Judges what an answering interface or drive node is, and how long its
+// value is likely to last, from sysfs, the permanent address the kernel
+// keeps and the hypervisor the machine was found to run on.
 #include "part_lifetime.h"
 
 #include <strings.h>
