@@ -28,6 +28,11 @@ has_line() {
     grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"
 }
 
+# has_text FILE TEXT: TEXT appears somewhere in FILE.
+has_text() {
+    grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"
+}
+
 # lacks FILE TEXT: TEXT appears nowhere in FILE.
 lacks() {
     ! grep -qF -- "$2" "$1" || fail "unexpected '$2' in: $(cat "$1")"

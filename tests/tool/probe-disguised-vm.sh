@@ -9,10 +9,7 @@
 # Usage: probe-disguised-vm.sh PATH-TO-hwid
 set -uo pipefail
 hwid=$1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-has_line() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
-has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
+. "$(dirname "$0")/../lib/assert.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,4 +28,4 @@ grep -q 'physical' "$work/probe" && fail "a part is called physical: $(cat "$wor
 grep -qE '^Likely to last: 0 of [0-9]+ answering parts \(on a virtual machine: QEMU' "$work/probe" \
     || fail "the summary does not name QEMU: $(cat "$work/probe")"
 
-[ "$failures" -eq 0 ]
+finish

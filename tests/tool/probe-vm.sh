@@ -20,10 +20,7 @@
 set -uo pipefail
 hwid=$1 library_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-has_line() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
-has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
+. "$here/../lib/assert.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -186,4 +183,4 @@ has_text "$work/stacked" "addr_assign_type: 3 (set); permanent address: 02:A0:F0
 probe_after 'ip link set eth0 address 02:a0:f0:0a:10:01'
 has_line "$work/stacked" "  eth0      set by software back to the device's permanent address; $emulated"
 
-[ "$failures" -eq 0 ]
+finish

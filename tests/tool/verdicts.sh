@@ -15,10 +15,7 @@ hwid=$1
 hwid_require_root "creates private network, mount and PID namespaces"
 hwid_require_command ip "Debian package iproute2"
 hwid_require_command unshare "Debian package util-linux"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-has_line() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
-has_text() { grep -qF -- "$2" "$1" || fail "no '$2' in: $(cat "$1")"; }
+. "$(dirname "$0")/../lib/assert.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,4 +57,4 @@ grep -qE '^                   namespaces: its own pid:\[[0-9]+\]' "$work/unshare
 grep -qE '^Likely to last: 0 of 0 answering parts \(in a container: ' "$work/unshared" \
     || fail "the summary does not name the container: $(cat "$work/unshared")"
 
-[ "$failures" -eq 0 ]
+finish
