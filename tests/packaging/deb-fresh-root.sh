@@ -59,19 +59,8 @@ fi
 
 [ "$mode" = --inside ] || { echo "usage: $0 hints|routes" >&2; exit 2; }
 part=${2:-}
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-finish() {
-    if [ "$failures" -gt 0 ]; then
-        echo "$failures check(s) failed" >&2
-        exit 1
-    fi
-    echo "all checks passed"
-    exit 0
-}
+# Not lib.sh, which wants the JDKs that the root does not hold yet.
+. "$tests/lib/assert.sh"
 export DEBIAN_FRONTEND=noninteractive
 # The reader's "yes" to apt-get's question.
 echo 'APT::Get::Assume-Yes "true";' >/etc/apt/apt.conf.d/90hwid-reader-answers-yes
