@@ -62,6 +62,9 @@ grep -qE '^  virtual machine  QEMU(,|$)' "$work/probe" || fail "the VM is not QE
 grep -qE '^                   /sys/class/dmi/id/sys_vendor: QEMU(;|$)' "$work/probe" \
     || fail "the firmware's vendor is not shown: $(cat "$work/probe")"
 has_text "$work/probe" "; PCI devices: "
+# The processor's own word: QEMU's TCG or KVM, whichever runs the guest.
+grep -qE '; CPUID: hypervisor bit, leaf 0x40000000 (TCGTCGTCGTCG|KVMKVMKVM);' "$work/probe" \
+    || fail "the CPUID hypervisor leaf is not read: $(cat "$work/probe")"
 has_line "$work/probe" "  container        none: every namespace is the machine's"
 has_text "$work/probe" "/.dockerenv: present, but every namespace is the machine's: left over"
 grep -qE '^Likely to last: 0 of 8 answering parts \(on a virtual machine: QEMU' "$work/probe" \
