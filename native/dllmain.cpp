@@ -109,13 +109,6 @@ jbyteArray ToJavaBytes(JNIEnv* env, const AnsiString& Text)
     return Array;
 }
 
-void ThrowJava(JNIEnv* env, const char* ClassName, const char* Message)
-{
-    jclass Class = env->FindClass(ClassName);
-    if (Class != nullptr)
-        env->ThrowNew(Class, Message);
-}
-
 }
 
 jbyteArray Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass)
@@ -126,9 +119,9 @@ jbyteArray Java_org_hwid_hid_HidUtil_getCryptedHid(JNIEnv* env, jclass)
         const AnsiString EncodeString = EncodeKey(Record, HWID_SCRAMBLE_KEY);
         return ToJavaBytes(env, EncodeToHex(EncodeString));
     } catch (const std::bad_alloc&) {
-        ThrowJava(env, "java/lang/OutOfMemoryError", "hwid: no memory for the identity record");
+        hwid::ThrowJava(env, "java/lang/OutOfMemoryError", "hwid: no memory for the identity record");
     } catch (...) {
-        ThrowJava(env, "java/lang/Error", "hwid: unexpected failure while building the identity");
+        hwid::ThrowJava(env, "java/lang/Error", "hwid: unexpected failure while building the identity");
     }
     return nullptr;
 }

@@ -6,6 +6,8 @@
 #ifndef HWID_H
 #define HWID_H
 
+#include <cstddef>
+
 #include "Lib/System.Strings.h"
 
 // Appends one entry per answering interface of "eth0", "eth1", "wlan0",
@@ -53,6 +55,16 @@ extern "C" {
 // with malloc: the caller owns it and releases it with free(). Returns
 // null only when that memory cannot be had.
 KESTRIN_EXPORT char* getMacList();
+
+// The machine identity of this machine under the application's secret Key
+// of KeyLength bytes (16 to 256): "hwid1" and, for each part, its kind and
+// its keyed hash (docs/machine-identity.md). For now the only part it reads
+// is the machine id of /etc/machine-id; the network interfaces and disks
+// are not read yet. The text is zero-terminated, in memory obtained with
+// malloc: the caller owns it and releases it with free(). Returns null
+// with errno EINVAL when the key's length is out of range, ENOMEM when
+// memory cannot be had.
+KESTRIN_EXPORT char* hwid_machine_identity(const unsigned char* Key, size_t KeyLength);
 }
 
 extern template class Kestrin::BasicStringUtils<char>;

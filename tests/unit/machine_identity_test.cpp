@@ -1,16 +1,25 @@
 // The machine identity's keyed hash against RFC 4231's vectors and its
 // composition against the shared vectors (tests/vectors/hmac-sha256.tsv and
-// identity-compositions.tsv), which the Java side's tests read too; and the
-// properties of the composed text that no single vector shows.
+// identity-compositions.tsv), which the Java side's tests read too; the
+// properties of the composed text that no single vector shows; the machine
+// id's reader on crafted trees; and the exported C function.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hwid.h"
 #include "identity_format.h"
 #include "machine_identity.h"
+#include "machine_parts.h"
 #include "part_hash.h"
 #include "vector_file.h"
 
@@ -118,6 +127,110 @@ TEST(MachineIdentityComposition, TextIsSafeAndBoundedWithMorePartsThanItHolds)
     std::string Reversed;
     ASSERT_EQ(hwid::ComposeMachineIdentity(Parts, "an application key for the tests", Reversed), "");
     EXPECT_EQ(Reversed, Text);
+}
+
+// A root directory of its own for each case, removed afterwards.
+class CraftedRoot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char Template[] = "/tmp/hwid-machine-id-XXXXXX";
+        ASSERT_NE(mkdtemp(Template), nullptr);
+        Root = Template;
+        ASSERT_EQ(mkdir((Root + "/etc").c_str(), 0755), 0);
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + Root + "'").c_str()), 0); }
+
+    void WriteMachineId(const std::string& Content)
+    {
+        std::ofstream(Root + "/etc/machine-id", std::ios::binary) << Content;
+    }
+
+    std::string Root;
+};
+
+TEST_F(CraftedRoot, MachineIdIsTakenOnlyInSystemdsForm)
+{
+    const std::string Id = "4c4c4544004c3510804ab4c04f4e3232";
+    const struct {
+        const char* Case;
+        std::string Content;
+        std::string Expected;
+    } Cases[] = {
+        { "as systemd writes it", Id + "\n", Id },
+        { "without its line end", Id, Id },
+        { "empty, in an image not yet booted", "", "" },
+        { "uninitialized, in an image not yet booted", "uninitialized\n", "" },
+        { "all zero", std::string(32, '0') + "\n", "" },
+        { "upper case", "4C4C4544004C3510804AB4C04F4E3232\n", "" },
+        { "one digit short", Id.substr(1) + "\n", "" },
+        { "one digit more", Id + "0\n", "" },
+        { "a second line", Id + "\n" + Id + "\n", "" },
+        { "a carriage return", Id + "\r\n", "" },
+        { "a zero byte inside", Id.substr(0, 16) + std::string(1, '\0') + Id.substr(17) + "\n", "" },
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Case);
+        WriteMachineId(Case.Content);
+        EXPECT_EQ(hwid::ReadMachineId(Root), Case.Expected);
+        const std::vector<RawPart> Parts = hwid::ReadMachineParts(Root);
+        if (Case.Expected.empty()) {
+            EXPECT_TRUE(Parts.empty());
+        } else {
+            ASSERT_EQ(Parts.size(), 1u);
+            EXPECT_EQ(Parts[0].Kind, PartKind::MachineId);
+            EXPECT_EQ(Parts[0].Value, Case.Expected);
+        }
+    }
+}
+
+// What stands in the file's place must neither block nor give a part.
+TEST_F(CraftedRoot, MachineIdOfMissingFileDirectoryFifoOrDeviceIsNone)
+{
+    const std::string Path = Root + "/etc/machine-id";
+    EXPECT_EQ(hwid::ReadMachineId(Root), "");
+    ASSERT_EQ(mkdir(Path.c_str(), 0755), 0);
+    EXPECT_EQ(hwid::ReadMachineId(Root), "");
+    ASSERT_EQ(rmdir(Path.c_str()), 0);
+    ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0);
+    EXPECT_EQ(hwid::ReadMachineId(Root), "");
+    ASSERT_EQ(unlink(Path.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path.c_str()), 0);
+    EXPECT_EQ(hwid::ReadMachineId(Root), "");
+}
+
+// The exported function reads this machine's parts as the readers do: its
+// result must be their composition, whatever this machine's id is.
+TEST(MachineIdentityFunction, ComposesThisMachinesPartsUnderTheKey)
+{
+    const std::string Key = "an application key for the tests";
+    std::string Expected;
+    ASSERT_EQ(hwid::ComposeMachineIdentity(hwid::ReadMachineParts("/"), Key, Expected), "");
+    char* Text = hwid_machine_identity(reinterpret_cast<const unsigned char*>(Key.data()), Key.size());
+    ASSERT_NE(Text, nullptr);
+    EXPECT_EQ(std::string(Text), Expected);
+    free(Text);
+}
+
+TEST(MachineIdentityFunction, RefusesAKeyOutOfRange)
+{
+    const std::string Long(hwid::identity_format::MaxKeyBytes + 1, 'k');
+    const struct {
+        const char* Case;
+        const unsigned char* Key;
+        size_t Length;
+    } Cases[] = {
+        { "no key", nullptr, 0 },
+        { "a null key of some length", nullptr, 20 },
+        { "15 bytes", reinterpret_cast<const unsigned char*>(Long.data()), 15 },
+        { "257 bytes", reinterpret_cast<const unsigned char*>(Long.data()), Long.size() },
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Case);
+        errno = 0;
+        EXPECT_EQ(hwid_machine_identity(Case.Key, Case.Length), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+    }
 }
 
 }

@@ -1,5 +1,7 @@
 package org.hwid.hid;
 
+import java.nio.charset.StandardCharsets;
+
 /**
  * Machine identity from the native library {@code libhwid.so}.
  *
@@ -47,4 +49,26 @@ public final class HidUtil {
      * @throws OutOfMemoryError if the native side cannot obtain memory
      */
     public static native byte[] getCryptedHid();
+
+    /**
+     * Returns this machine's machine identity under the application's secret
+     * key: {@code "hwid1"} and, for each part, its kind and its keyed hash, as
+     * {@link MachineIdentity} reads it. For now the only part read is the
+     * machine id of {@code /etc/machine-id}; network interfaces and disks are
+     * not read yet, so clones of one disk image get one identity. Without a
+     * machine id the identity is {@code "hwid1"}, which matches nothing.
+     *
+     * @param applicationKey the application's secret key, 16 to 256 bytes in UTF-8
+     * @return the identity's text
+     * @throws IllegalArgumentException if the key's length is out of that range
+     * @throws NullPointerException if the key is null
+     * @throws OutOfMemoryError if the native side cannot obtain memory
+     */
+    public static String getMachineIdentity(String applicationKey) {
+        byte[] key = applicationKey.getBytes(StandardCharsets.UTF_8);
+        MachineIdentity.checkKey(key);
+        return machineIdentity(key);
+    }
+
+    private static native String machineIdentity(byte[] applicationKey);
 }

@@ -250,10 +250,7 @@ public final class MachineIdentity {
     public static MachineIdentity compose(byte[] applicationKey, List<RawPart> rawParts) {
         Objects.requireNonNull(applicationKey, "applicationKey");
         Objects.requireNonNull(rawParts, "rawParts");
-        if (applicationKey.length < IdentityFormat.MIN_KEY_BYTES || applicationKey.length > IdentityFormat.MAX_KEY_BYTES) {
-            throw new IllegalArgumentException("bad application key: " + applicationKey.length
-                    + " bytes, but a key has " + IdentityFormat.MIN_KEY_BYTES + " to " + IdentityFormat.MAX_KEY_BYTES);
-        }
+        checkKey(applicationKey);
         Map<Kind, TreeSet<String>> hashes = new EnumMap<Kind, TreeSet<String>>(Kind.class);
         for (Kind kind : Kind.values()) {
             hashes.put(kind, new TreeSet<String>());
@@ -349,6 +346,14 @@ public final class MachineIdentity {
     @Override
     public String toString() {
         return text;
+    }
+
+    /** Refuses a key whose length is out of the format's range, as the native side does. */
+    static void checkKey(byte[] applicationKey) {
+        if (applicationKey.length < IdentityFormat.MIN_KEY_BYTES || applicationKey.length > IdentityFormat.MAX_KEY_BYTES) {
+            throw new IllegalArgumentException("bad application key: " + applicationKey.length
+                    + " bytes, but a key has " + IdentityFormat.MIN_KEY_BYTES + " to " + IdentityFormat.MAX_KEY_BYTES);
+        }
     }
 
     /** HMAC-SHA-256 from the JDK, which every Java platform must provide. */

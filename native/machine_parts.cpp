@@ -1,0 +1,63 @@
+// Readers of the machine identity's parts from a root directory, so that
+// tests can give them a crafted tree.
+#include "machine_parts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace hwid {
+
+namespace {
+
+const std::size_t MachineIdDigits = 32;
+
+bool IsMachineId(const std::string& Text)
+{
+    if (Text.size() != MachineIdDigits)
+        return false;
+    bool AllZero = true;
+    for (char c : Text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+        AllZero = AllZero && c == '0';
+    }
+    return !AllZero;
+}
+
+}
+
+std::string ReadMachineId(const std::string& Root)
+{
+    const std::string Path = (Root == "/" ? std::string() : Root) + "/etc/machine-id";
+    // Without O_NONBLOCK a FIFO in the file's place would block the call
+    // until someone writes to it; a directory fails to read, and a device's
+    // bytes are not of the id's form.
+    const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (File < 0)
+        return std::string();
+    // One byte more than the id and its line end tells a longer file apart.
+    char Buffer[MachineIdDigits + 2];
+    std::size_t Length = 0;
+    while (Length < sizeof Buffer) {
+        const ssize_t Count = read(File, Buffer + Length, sizeof Buffer - Length);
+        if (Count <= 0)
+            break;
+        Length += static_cast<std::size_t>(Count);
+    }
+    close(File);
+    std::string Text(Buffer, Length);
+    if (Length == MachineIdDigits + 1 && Text[MachineIdDigits] == '\n')
+        Text.erase(MachineIdDigits);
+    return IsMachineId(Text) ? Text : std::string();
+}
+
+std::vector<RawPart> ReadMachineParts(const std::string& Root)
+{
+    std::vector<RawPart> Parts;
+    std::string MachineId = ReadMachineId(Root);
+    if (!MachineId.empty())
+        Parts.push_back(RawPart{ PartKind::MachineId, MachineId });
+    return Parts;
+}
+
+}

@@ -1,0 +1,60 @@
+package org.hwid.hid;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+
+import org.junit.jupiter.api.Test;
+
+/**
+ * HidUtil.getMachineIdentity through the built library in this JVM: what
+ * it returns must be the pure-Java composition of this machine's machine
+ * id under the same key, whatever that id is.
+ */
+class HidUtilMachineIdentityTest {
+
+    private static final String KEY = "an application key for the tests";
+
+    /** The machine id part as systemd's form defines it, read here independently of the library. */
+    private static List<MachineIdentity.RawPart> machineIdParts() throws IOException {
+        List<MachineIdentity.RawPart> parts = new ArrayList<MachineIdentity.RawPart>();
+        String id;
+        try {
+            id = new String(Files.readAllBytes(Paths.get("/etc/machine-id")), StandardCharsets.ISO_8859_1);
+        } catch (NoSuchFileException e) {
+            return parts;
+        }
+        if (id.endsWith("\n")) {
+            id = id.substring(0, id.length() - 1);
+        }
+        if (id.matches("[0-9a-f]{32}") && !id.matches("0{32}")) {
+            parts.add(new MachineIdentity.RawPart(MachineIdentity.Kind.MACHINE_ID, id.getBytes(StandardCharsets.US_ASCII)));
+        }
+        return parts;
+    }
+
+    @Test
+    void isTheCompositionOfThisMachinesId() throws IOException {
+        String expected = MachineIdentity.compose(KEY.getBytes(StandardCharsets.UTF_8), machineIdParts()).toString();
+        assertEquals(expected, HidUtil.getMachineIdentity(KEY));
+    }
+
+    @Test
+    void refusesAKeyOutOfRange() {
+        IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                () -> HidUtil.getMachineIdentity("fifteen bytes!!"));
+        assertEquals("bad application key: 15 bytes, but a key has 16 to 256", e.getMessage());
+        // 129 characters, but 258 bytes in UTF-8: the bound is on bytes.
+        e = assertThrows(IllegalArgumentException.class,
+                () -> HidUtil.getMachineIdentity(new String(new char[129]).replace('\0', '\u00e9')));
+        assertEquals("bad application key: 258 bytes, but a key has 16 to 256", e.getMessage());
+        assertThrows(NullPointerException.class, () -> HidUtil.getMachineIdentity(null));
+    }
+}
