@@ -14,17 +14,15 @@ if [ $# -lt 2 ]; then
 fi
 key=$1
 shift
+. "$(dirname "$0")/../lib/assert.sh"
 
-failures=0
 for file in "$@"; do
     if [ ! -r "$file" ]; then
-        echo "FAIL: $file: no such file" >&2
-        failures=$((failures + 1))
+        fail "$file: no such file"
     elif LC_ALL=C grep -qaF -- "$key" "$file"; then
-        echo "FAIL: $file holds the scramble key as a plain string" >&2
-        failures=$((failures + 1))
+        fail "$file holds the scramble key as a plain string"
     else
         echo "ok: $file does not hold the scramble key as a plain string"
     fi
 done
-[ "$failures" -eq 0 ]
+finish
