@@ -9,6 +9,7 @@
 # of org.hwid:hwid. Its tests (ctest label packaging) check the jar, the
 # installed trees, the packages and the Maven artifact.
 include(cmake/HwidScrambleKey.cmake)
+include(cmake/HwidApplicationKey.cmake)
 include(cmake/HwidJdks.cmake)
 include(cmake/HwidRequire.cmake)
 # The release's own steps need the amd64 JDK (jar, javadoc) and Debian's
@@ -35,7 +36,8 @@ cmake_host_system_information(RESULT HWID_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 foreach(Preset i686 x86_64 aarch64)
     add_custom_target(hwid_build_${Preset} ALL
         COMMAND ${CMAKE_COMMAND} --preset ${Preset} -B ${CMAKE_BINARY_DIR}/${Preset}
-                -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
+                -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_APPLICATION_KEY=${HWID_APPLICATION_KEY}
+                -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
         COMMAND sh -c "exec \"\$0\" --build \"\$1\" --parallel \"\${CMAKE_BUILD_PARALLEL_LEVEL:-\$2}\""
                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}/${Preset} ${HWID_CORES}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

@@ -1,6 +1,7 @@
 // The machine identity's entry points: the C function of hwid.h and the JNI
-// method behind org.hwid.hid.HidUtil.getMachineIdentity(String). Both read
-// this machine's parts and compose their text under the caller's key.
+// method behind org.hwid.hid.HidUtil.getMachineIdentity. Both read this
+// machine's parts and compose their text under the caller's key, or under
+// the build's default key when the caller gives none.
 #include <jni.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "hwid.h"
+#include "hwid_application_key.h"
 #include "jni_entry.h"
 #include "machine_identity.h"
 #include "machine_parts.h"
@@ -21,8 +23,13 @@ extern "C" char* hwid_machine_identity(const unsigned char* Key, size_t KeyLengt
             errno = EINVAL;
             return nullptr;
         }
+        const std::string KeyBytes = Key == nullptr ? hwid::DefaultApplicationKey()
+                                                    : std::string(reinterpret_cast<const char*>(Key), KeyLength);
+        if (Key == nullptr && KeyBytes.empty()) {
+            errno = ENOKEY;
+            return nullptr;
+        }
         std::string Text;
-        const std::string KeyBytes(reinterpret_cast<const char*>(Key), Key == nullptr ? 0 : KeyLength);
         if (!hwid::ComposeMachineIdentity(hwid::ReadMachineParts("/"), KeyBytes, Text).empty()) {
             errno = EINVAL;
             return nullptr;
@@ -44,10 +51,20 @@ jstring Java_org_hwid_hid_HidUtil_machineIdentity(JNIEnv* env, jclass, jbyteArra
 {
     // Nothing may unwind into the JVM.
     try {
-        const jsize Length = env->GetArrayLength(Key);
-        std::string KeyBytes(static_cast<std::size_t>(Length), '\0');
-        if (Length > 0)
-            env->GetByteArrayRegion(Key, 0, Length, reinterpret_cast<jbyte*>(&KeyBytes[0]));
+        std::string KeyBytes;
+        if (Key == nullptr) {
+            KeyBytes = hwid::DefaultApplicationKey();
+            if (KeyBytes.empty()) {
+                hwid::ThrowJava(env, "java/lang/IllegalStateException",
+                                "no default application key: this library was built without HWID_APPLICATION_KEY");
+                return nullptr;
+            }
+        } else {
+            const jsize Length = env->GetArrayLength(Key);
+            KeyBytes.assign(static_cast<std::size_t>(Length), '\0');
+            if (Length > 0)
+                env->GetByteArrayRegion(Key, 0, Length, reinterpret_cast<jbyte*>(&KeyBytes[0]));
+        }
         std::string Text;
         const std::string Error = hwid::ComposeMachineIdentity(hwid::ReadMachineParts("/"), KeyBytes, Text);
         if (!Error.empty()) {

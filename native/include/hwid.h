@@ -57,13 +57,15 @@ extern "C" {
 KESTRIN_EXPORT char* getMacList();
 
 // The machine identity of this machine under the application's secret Key
-// of KeyLength bytes (16 to 256): "hwid1" and, for each part, its kind and
-// its keyed hash (docs/machine-identity.md). For now the only part it reads
-// is the machine id of /etc/machine-id; the network interfaces and disks
-// are not read yet. The text is zero-terminated, in memory obtained with
-// malloc: the caller owns it and releases it with free(). Returns null
-// with errno EINVAL when the key's length is out of range, ENOMEM when
-// memory cannot be had.
+// of KeyLength bytes (16 to 256), or with a null Key and KeyLength 0 under
+// the key the library was built with (HWID_APPLICATION_KEY): "hwid1" and,
+// for each part, its kind and its keyed hash (docs/machine-identity.md).
+// For now the only part it reads is the machine id of /etc/machine-id; the
+// network interfaces and disks are not read yet. The text is
+// zero-terminated, in memory obtained with malloc: the caller owns it and
+// releases it with free(). Returns null with errno EINVAL when the key's
+// length is out of range, ENOKEY when no key is given and the library has
+// none, ENOMEM when memory cannot be had.
 KESTRIN_EXPORT char* hwid_machine_identity(const unsigned char* Key, size_t KeyLength);
 }
 

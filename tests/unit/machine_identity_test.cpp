@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hwid.h"
+#include "hwid_application_key.h"
 #include "identity_format.h"
 #include "machine_identity.h"
 #include "machine_parts.h"
@@ -212,6 +213,26 @@ TEST(MachineIdentityFunction, ComposesThisMachinesPartsUnderTheKey)
     free(Text);
 }
 
+// Without a key the build's default is taken, and without one of those
+// the call fails: which of the two, the build's setting decides, and
+// tests/unit/application-key builds a library with a key to check the other.
+TEST(MachineIdentityFunction, WithoutAKeyTakesTheBuildsDefault)
+{
+    const std::string Default = hwid::DefaultApplicationKey();
+    errno = 0;
+    char* Text = hwid_machine_identity(nullptr, 0);
+    if (Default.empty()) {
+        EXPECT_EQ(Text, nullptr);
+        EXPECT_EQ(errno, ENOKEY);
+        return;
+    }
+    ASSERT_NE(Text, nullptr);
+    std::string Expected;
+    ASSERT_EQ(hwid::ComposeMachineIdentity(hwid::ReadMachineParts("/"), Default, Expected), "");
+    EXPECT_EQ(std::string(Text), Expected);
+    free(Text);
+}
+
 TEST(MachineIdentityFunction, RefusesAKeyOutOfRange)
 {
     const std::string Long(hwid::identity_format::MaxKeyBytes + 1, 'k');
@@ -220,7 +241,7 @@ TEST(MachineIdentityFunction, RefusesAKeyOutOfRange)
         const unsigned char* Key;
         size_t Length;
     } Cases[] = {
-        { "no key", nullptr, 0 },
+        { "an empty key", reinterpret_cast<const unsigned char*>(Long.data()), 0 },
         { "a null key of some length", nullptr, 20 },
         { "15 bytes", reinterpret_cast<const unsigned char*>(Long.data()), 15 },
         { "257 bytes", reinterpret_cast<const unsigned char*>(Long.data()), Long.size() },

@@ -70,5 +70,19 @@ public final class HidUtil {
         return machineIdentity(key);
     }
 
+    /**
+     * Returns this machine's machine identity under the application key the
+     * library was built with (the build setting {@code HWID_APPLICATION_KEY}),
+     * as {@link #getMachineIdentity(String)} does under a key of its own.
+     *
+     * @return the identity's text
+     * @throws IllegalStateException if the library was built without a key
+     * @throws OutOfMemoryError if the native side cannot obtain memory
+     */
+    public static String getMachineIdentity() {
+        return machineIdentity(null);
+    }
+
+    /** The identity under the given key, or under the build's key when it is null. */
     private static native String machineIdentity(byte[] applicationKey);
 }

@@ -2,6 +2,7 @@ package org.hwid.hid;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
@@ -16,7 +17,8 @@ import org.junit.jupiter.api.Test;
 /**
  * HidUtil.getMachineIdentity through the built library in this JVM: what
  * it returns must be the pure-Java composition of this machine's machine
- * id under the same key, whatever that id is.
+ * id under the same key, whatever that id is. Run with
+ * -Dhwid.default.key=true or false, as the build has a default key or not.
  */
 class HidUtilMachineIdentityTest {
 
@@ -56,5 +58,17 @@ class HidUtilMachineIdentityTest {
                 () -> HidUtil.getMachineIdentity(new String(new char[129]).replace('\0', '\u00e9')));
         assertEquals("bad application key: 258 bytes, but a key has 16 to 256", e.getMessage());
         assertThrows(NullPointerException.class, () -> HidUtil.getMachineIdentity(null));
+    }
+
+    @Test
+    void withoutAKeyTakesTheBuildsDefaultOrSaysThereIsNone() {
+        String hasDefault = System.getProperty("hwid.default.key");
+        assertTrue("true".equals(hasDefault) || "false".equals(hasDefault), "run with -Dhwid.default.key=true|false");
+        if (hasDefault.equals("true")) {
+            MachineIdentity.decode(HidUtil.getMachineIdentity());
+        } else {
+            IllegalStateException e = assertThrows(IllegalStateException.class, () -> HidUtil.getMachineIdentity());
+            assertEquals("no default application key: this library was built without HWID_APPLICATION_KEY", e.getMessage());
+        }
     }
 }
