@@ -33,10 +33,13 @@ set(HWID_CLASSES_JAR ${HWID_X86_64_BUILD_DIR}/java/hwid-classes-${PROJECT_VERSIO
 # release is built, as any cmake --build would, else one per core.
 cmake_host_system_information(RESULT HWID_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 
+# An application key may hold ";", which would split it into several
+# arguments.
+string(REPLACE ";" "$<SEMICOLON>" HWID_APPLICATION_KEY_ARGUMENT "${HWID_APPLICATION_KEY}")
 foreach(Preset i686 x86_64 aarch64)
     add_custom_target(hwid_build_${Preset} ALL
         COMMAND ${CMAKE_COMMAND} --preset ${Preset} -B ${CMAKE_BINARY_DIR}/${Preset}
-                -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_APPLICATION_KEY=${HWID_APPLICATION_KEY}
+                -DHWID_SCRAMBLE_KEY=${HWID_SCRAMBLE_KEY} -DHWID_APPLICATION_KEY=${HWID_APPLICATION_KEY_ARGUMENT}
                 -DHWID_DIST_JAR=${HWID_RELEASE_JAR}
         COMMAND sh -c "exec \"\$0\" --build \"\$1\" --parallel \"\${CMAKE_BUILD_PARALLEL_LEVEL:-\$2}\""
                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}/${Preset} ${HWID_CORES}
