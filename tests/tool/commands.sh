@@ -92,7 +92,7 @@ fails() {
 # --- the table --------------------------------------------------------------
 succeeds 0 "hwid $HWID_TEST_VERSION" --version
 succeeds 0 "Usage: hwid COMMAND [OPTIONS]" --help
-succeeds 0 "Usage: hwid show [--record | --json]" show --help
+succeeds 0 "Usage: hwid show [--record | --json | --machine-identity [--json]]" show --help
 succeeds 0 "Usage: hwid decode [IDENTITY | -] [--key KEY] [--json]" decode --help
 succeeds 0 "Usage: hwid match A B [--require POLICY] [--key KEY]" match --help
 succeeds 0 "Usage: hwid probe [--json]" probe --help
@@ -183,6 +183,8 @@ fails 2 "hwid match: --require: a policy is any, two, most, all or a number of p
 fails 2 "hwid match: B: part 1: character 7 is not a kind of part (n, d or m)" match "$COMPOSED" "hwid1.x"
 
 fails 2 "hwid show: --record and --json exclude each other" show --record --json
+fails 2 "hwid show: --record and --machine-identity exclude each other" show --record --machine-identity
+HWID_APPLICATION_KEY=short fails 2 "hwid show: bad application key in HWID_APPLICATION_KEY: 5 bytes, but a key has 16 to 256" show --machine-identity
 fails 2 "hwid show: takes no operands (see 'hwid show --help')" show extra
 fails 2 "hwid show: unknown option \"--key\" (see 'hwid show --help')" show --key $K
 succeeds 0 "Interfaces the identity reads:" probe
@@ -199,6 +201,22 @@ HWID_KEY= succeeds 0 "$record_line" decode "$identity"
 HWID_KEY=$K2 succeeds 0 "$record_line" decode "$identity" --key "$HWID_TEST_KEY"
 run show --json
 grep -qF "{\"identity\":\"$identity\"," "$work/out" || fail_run "hwid show --json lacks the identity"
+
+# --- show --machine-identity: what decodes, the same as text and as JSON ----
+export HWID_APPLICATION_KEY="an application key for the tests"
+run show --machine-identity
+machine_identity=$(cat "$work/out")
+[[ $status -eq 0 && $machine_identity =~ ^hwid1(\.m-[a-z2-7]{26})?$ ]] \
+    || fail_run "hwid show --machine-identity printed '$machine_identity'"
+run decode "$machine_identity"
+[ "$status" -eq 0 ] || fail_run "hwid decode refused hwid show's machine identity '$machine_identity'"
+run show --machine-identity --json
+grep -qF "{\"identity\":\"$machine_identity\",\"version\":1," "$work/out" \
+    || fail_run "hwid show --machine-identity --json lacks the identity"
+HWID_APPLICATION_KEY="another application key, as long" run show --machine-identity
+[ "$machine_identity" = hwid1 ] || [ "$(cat "$work/out")" != "$machine_identity" ] \
+    || fail "another application key gave the same machine identity"
+unset HWID_APPLICATION_KEY
 
 # --- any size, any bytes: one line, status 2, bounded time and memory -------
 head -c 10485760 /dev/urandom >"$work/random"; stdin=$work/random
