@@ -278,6 +278,7 @@ for fd in 8 9; do
     cannot_write $fd match "$REPLACED_A" "$REPLACED_B"
     cannot_write $fd show
     cannot_write $fd show --json
+    HWID_APPLICATION_KEY="an application key for the tests" cannot_write $fd show --machine-identity
     cannot_write $fd probe
 done
 exec 8>&- 9>&-
