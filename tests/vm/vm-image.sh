@@ -169,9 +169,13 @@ if [ ! -s "$initramfs" ]; then
     mv "$work/initramfs.cpio.gz" "$initramfs"
     rm -rf "$work"
     trap - EXIT
-    # Older initramfs builds of this kernel are of no further use.
-    find "$kdir" -maxdepth 1 -name 'initramfs-*.cpio.gz' ! -name "${initramfs##*/}" -delete
 fi
+# Another checkout sharing this cache may boot an initramfs of its own (its
+# init script differs) at the same time, and removing that one left its
+# next boot without an initrd: older builds of this kernel go only once no
+# boot has used them for a day.
+touch "$initramfs"
+find "$kdir" -maxdepth 1 -name 'initramfs-*.cpio.gz' ! -name "${initramfs##*/}" -mmin +1440 -delete
 
 # Nor are kernels that linux-image-FLAVOUR no longer points at.
 find "$cache" -mindepth 1 -maxdepth 1 -type d -name "linux-image-*-$flavour" ! -name "$package" -exec rm -rf {} +
