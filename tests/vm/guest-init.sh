@@ -40,10 +40,13 @@ done
 exec 3<> "$results"
 stty raw -echo <&3 2>/dev/null
 
+# Each step after the result is told on the console, so that a guest that
+# hangs on its way out shows where.
 finish() {
     echo "hwid-vm-status: $1" >&3
-    echo "init: status $1, powering off"
+    echo "init: status $1, syncing"
     sync
+    echo "init: powering off"
     poweroff -f
 }
 
