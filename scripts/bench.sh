@@ -3,7 +3,7 @@
 # and prints the tables: the identity call against the system-call floor and
 # the JDK, the codec against memcpy and other hexadecimal codecs, and a
 # JVM's start-up to its first identity. The tables also go, as the page
-# docs/benchmarks.md, to that file or to the file named as argument.
+# docs/benchmark-results.md, to that file or to the file named as argument.
 # Needs root (a private network namespace); takes about 6 minutes.
 #
 # HWID_BENCH_CPU: the processor that every measurement but start-up runs on
@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-out=${1:-docs/benchmarks.md}
+out=${1:-docs/benchmark-results.md}
 
 scripts/install-deps.sh test
 
