@@ -1,5 +1,5 @@
-// Readers of the machine identity's parts from a root directory, so that
-// tests can give them a crafted tree.
+// The survey of a machine's candidate parts from a root directory, so that
+// tests can give it a crafted tree, and the machine id's reader.
 #include "machine_parts.h"
 
 #include <fcntl.h>
@@ -51,12 +51,41 @@ std::string ReadMachineId(const std::string& Root)
     return IsMachineId(Text) ? Text : std::string();
 }
 
+const char* PartChoiceName(PartChoice Choice)
+{
+    switch (Choice) {
+    case PartChoice::Taken: return "taken";
+    case PartChoice::Virtual: return "virtual";
+    case PartChoice::Removable: return "removable";
+    case PartChoice::NotAFixedDisk: return "not a fixed disk";
+    case PartChoice::NoPermanentAddress: return "no permanent address";
+    case PartChoice::NoSerial: return "no serial";
+    case PartChoice::Unreadable: return "not readable";
+    case PartChoice::Repeat: return "repeat";
+    }
+    return "unknown";
+}
+
+std::vector<PartCandidate> SurveyMachineParts(const std::string& Root, PermanentAddressReader Permanent)
+{
+    (void)Permanent;
+    std::vector<PartCandidate> Candidates;
+    PartCandidate MachineId{ PartKind::MachineId, "/etc/machine-id", ReadMachineId(Root), PartChoice::Taken,
+                             "the machine id, which every clone of an image shares" };
+    if (MachineId.Value.empty()) {
+        MachineId.Choice = PartChoice::Unreadable;
+        MachineId.Reason = "missing, unreadable, or not a machine id of systemd's form";
+    }
+    Candidates.push_back(MachineId);
+    return Candidates;
+}
+
 std::vector<RawPart> ReadMachineParts(const std::string& Root)
 {
     std::vector<RawPart> Parts;
-    std::string MachineId = ReadMachineId(Root);
-    if (!MachineId.empty())
-        Parts.push_back(RawPart{ PartKind::MachineId, MachineId });
+    for (const PartCandidate& Candidate : SurveyMachineParts(Root, ReadPermanentAddress))
+        if (Candidate.Choice == PartChoice::Taken)
+            Parts.push_back(RawPart{ Candidate.Kind, Candidate.Value });
     return Parts;
 }
 

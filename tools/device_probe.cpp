@@ -7,11 +7,8 @@
 #include <dirent.h>
 #include <grp.h>
 #include <ifaddrs.h>
-#include <linux/ethtool.h>
-#include <linux/sockios.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,6 +22,7 @@
 
 #include "kernel_files.h"
 #include "mac_address.h"
+#include "machine_parts.h"
 #include "probe_steps.h"
 #include "record_format.h"
 
@@ -211,29 +209,13 @@ std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock)
     return Disks;
 }
 
-std::string ReadPermanentAddress(const std::string& Name)
+std::string PermanentAddressText(const std::string& Name)
 {
-    // The request and room for the longest address (MAX_ADDR_LEN).
-    const unsigned AddressRoom = 32;
-    alignas(struct ethtool_perm_addr) unsigned char Buffer[sizeof(struct ethtool_perm_addr) + AddressRoom] = {};
-    struct ethtool_perm_addr* Permanent = reinterpret_cast<struct ethtool_perm_addr*>(Buffer);
-    Permanent->cmd = ETHTOOL_GPERMADDR;
-    Permanent->size = AddressRoom;
-    struct ifreq Request = {};
-    if (Name.size() >= sizeof Request.ifr_name)
+    unsigned char Address[MacAddressLength];
+    if (!ReadPermanentAddress(Name, Address)
+        || std::all_of(Address, Address + MacAddressLength, [](unsigned char Byte) { return Byte == 0; }))
         return "";
-    memcpy(Request.ifr_name, Name.c_str(), Name.size());
-    Request.ifr_data = reinterpret_cast<char*>(Buffer);
-    const int Socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (Socket < 0)
-        return "";
-    const bool Answered = ioctl(Socket, SIOCETHTOOL, &Request) == 0;
-    close(Socket);
-    const unsigned char* Bytes = Permanent->data;
-    if (!Answered || Permanent->size != MacAddressLength
-        || std::all_of(Bytes, Bytes + MacAddressLength, [](unsigned char Byte) { return Byte == 0; }))
-        return "";
-    return FormatMacBytes(Bytes, MacAddressLength);
+    return FormatMacBytes(Address, MacAddressLength);
 }
 
 }

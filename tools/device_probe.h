@@ -45,9 +45,9 @@ std::vector<OtherInterface> ListOtherInterfaces();
 std::vector<OtherDisk> ListOtherDisks(const std::string& SysBlock);
 
 // The permanent address that the kernel keeps for the interface Name of
-// this network namespace (ETHTOOL_GPERMADDR), "AA:BB:CC:DD:EE:FF", or ""
-// where it keeps none (zeros or no answer).
-std::string ReadPermanentAddress(const std::string& Name);
+// this network namespace (ETHTOOL_GPERMADDR, asked as the library asks it),
+// "AA:BB:CC:DD:EE:FF", or "" where it keeps none (zeros or no answer).
+std::string PermanentAddressText(const std::string& Name);
 
 }
 

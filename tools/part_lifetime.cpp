@@ -100,7 +100,7 @@ std::string WithoutHexPrefix(const std::string& Id)
 // What the hardware behind an interface or disk is, from its bus, the PCI
 // device it is on and where it lies.
 struct Hardware {
-    PartKind Kind = PartKind::Physical;
+    HardwareKind Kind = HardwareKind::Physical;
     std::string Hypervisor;  // who made it, when a hypervisor did
     bool Paravirtual = false;
     bool Removable = false;  // on a USB bus
@@ -134,7 +134,7 @@ Hardware ExamineHardware(const std::string& Root, const std::string& Device, std
     }
     Found.Removable = HasComponent(Device, "usb");
     if (!Found.Hypervisor.empty())
-        Found.Kind = PartKind::Emulated;
+        Found.Kind = HardwareKind::Emulated;
     return Found;
 }
 
@@ -257,7 +257,7 @@ std::string SharedDefaultAddress(const std::string& Mac)
 }
 
 PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, const std::string& Mac,
-                            const PermanentAddressReader& Permanent, const std::string& Hypervisor, int Depth)
+                            const PermanentAddressLookup& Permanent, const std::string& Hypervisor, int Depth)
 {
     PartLifetime Part;
     Part.Name = Name;
@@ -285,7 +285,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
         Behind = ExamineHardware(Root, Device, DeviceFacts);
         const std::string Driver = LinkTargetNameUnder(Root, Dir + "/device/driver");
         const std::string Kind = Behind.Paravirtual ? "paravirtual (" + Behind.Hypervisor + ")"
-            : Behind.Kind == PartKind::Emulated ? "emulated by " + Behind.Hypervisor
+            : Behind.Kind == HardwareKind::Emulated ? "emulated by " + Behind.Hypervisor
             : Behind.Removable ? "physical, on USB" : "physical";
         Part.Facts.push_back({ "device", Kind + (Driver.empty() ? ", no driver bound" : ", driver " + Driver) });
         Part.Facts.insert(Part.Facts.end(), DeviceFacts.begin(), DeviceFacts.end());
@@ -293,7 +293,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
         Part.Removable = Behind.Removable;
     } else {
         Part.Facts.push_back({ "device", VirtualDevice(Root, Dir) });
-        Part.Kind = PartKind::Virtual;
+        Part.Kind = HardwareKind::Virtual;
     }
     if (ReadKernelValueUnder(Root, Dir + "/type", Value, Error))
         Part.Facts.push_back({ "type", LinkTypeName(Value) });
@@ -336,8 +336,8 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
     }
     // A physical-looking device of a virtual machine is the hypervisor's,
     // emulated or passed through.
-    if (Part.Kind == PartKind::Physical && !Hypervisor.empty())
-        Part.Kind = PartKind::Emulated;
+    if (Part.Kind == HardwareKind::Physical && !Hypervisor.empty())
+        Part.Kind = HardwareKind::Emulated;
 
     const bool OwnValue = Part.Origin == AddressOrigin::Permanent || Part.Origin == AddressOrigin::SetBackToPermanent;
     if (!Part.SharedDefault.empty() && OwnValue) {
@@ -363,9 +363,9 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
     }
     const std::string Again = Part.Origin == AddressOrigin::SetBackToPermanent
         ? "set by software back to the device's permanent address; " : "";
-    if (Part.Kind == PartKind::Virtual) {
+    if (Part.Kind == HardwareKind::Virtual) {
         Part.Verdict = "fixed by the software that creates the interface: lasts as long as it is created the same way";
-    } else if (Part.Kind == PartKind::Emulated) {
+    } else if (Part.Kind == HardwareKind::Emulated) {
         const std::string Maker = Behind.Hypervisor.empty() ? Hypervisor : Behind.Hypervisor;
         const std::string Nic = Part.Removable ? "USB NIC" : "NIC";
         Part.Verdict = Again + (Behind.Hypervisor.empty()
@@ -454,12 +454,12 @@ std::string SharedDefaultSerial(const std::string& Serial)
 
 }
 
-const char* PartKindName(PartKind Kind)
+const char* HardwareKindName(HardwareKind Kind)
 {
     switch (Kind) {
-    case PartKind::Physical: return "physical";
-    case PartKind::Emulated: return "emulated";
-    case PartKind::Virtual: return "virtual";
+    case HardwareKind::Physical: return "physical";
+    case HardwareKind::Emulated: return "emulated";
+    case HardwareKind::Virtual: return "virtual";
     default: return "unknown";
     }
 }
@@ -478,7 +478,7 @@ const char* AddressOriginName(AddressOrigin Origin)
 }
 
 PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name, unsigned IfIndex,
-                               const std::string& Mac, const PermanentAddressReader& Permanent,
+                               const std::string& Mac, const PermanentAddressLookup& Permanent,
                                const std::string& Hypervisor)
 {
     const std::string Dir = "/sys/class/net/" + Name;
@@ -578,16 +578,16 @@ PartLifetime DriveLifetime(const std::string& Root, const std::string& Name, uns
     Part.Removable = Behind.Removable;
     Part.SharedDefault = SharedDefaultSerial(Serial);
     if (!Maker.empty())
-        Part.Kind = PartKind::Emulated;
+        Part.Kind = HardwareKind::Emulated;
     else if (Kind != Transport::Unknown)
-        Part.Kind = Hypervisor.empty() ? PartKind::Physical : PartKind::Emulated;
+        Part.Kind = Hypervisor.empty() ? HardwareKind::Physical : HardwareKind::Emulated;
 
     if (!Part.SharedDefault.empty()) {
         Part.Verdict = Part.SharedDefault + ", the same on many drives: tells no machine apart";
     } else if (!Maker.empty()) {
         Part.Verdict = "serial chosen by the hypervisor (" + Maker
             + "): lasts as long as the virtual machine's configuration keeps it";
-    } else if (Part.Kind == PartKind::Emulated) {
+    } else if (Part.Kind == HardwareKind::Emulated) {
         Part.Verdict = "a disk of the virtual machine (" + Hypervisor
             + "), emulated or passed through: its serial lasts as long as the virtual machine's configuration keeps it";
     } else if (Part.Removable) {

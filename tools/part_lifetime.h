@@ -20,7 +20,7 @@
 namespace hwid {
 
 // What is behind a part.
-enum class PartKind {
+enum class HardwareKind {
     Physical,  // hardware of this machine
     Emulated,  // made by a hypervisor: emulated or paravirtual
     Virtual,   // made by software on this machine: a bridge, bond, veth, tun…
@@ -38,7 +38,7 @@ enum class AddressOrigin {
     Unknown,
 };
 
-const char* PartKindName(PartKind Kind);
+const char* HardwareKindName(HardwareKind Kind);
 const char* AddressOriginName(AddressOrigin Origin);
 
 struct PartLifetime {
@@ -46,7 +46,7 @@ struct PartLifetime {
     bool IsInterface = false;
     std::string Value;      // the address or serial read; one value is one part
     std::string Disk;       // a node's disk in sysfs; one disk is one part
-    PartKind Kind = PartKind::Unknown;
+    HardwareKind Kind = HardwareKind::Unknown;
     AddressOrigin Origin = AddressOrigin::Unknown;  // interfaces only
     std::string InheritedFrom;  // the interface whose address it carries
     bool Removable = false;
@@ -58,7 +58,7 @@ struct PartLifetime {
 
 // An interface's permanent address by name ("AA:BB:CC:DD:EE:FF",
 // ETHTOOL_GPERMADDR), or "" where the kernel keeps none.
-using PermanentAddressReader = std::function<std::string(const std::string& Name)>;
+using PermanentAddressLookup = std::function<std::string(const std::string& Name)>;
 
 // The interface Name of the current network namespace, whose index there is
 // IfIndex (if_nametoindex) and which answered with Mac. Sysfs shows the
@@ -66,7 +66,7 @@ using PermanentAddressReader = std::function<std::string(const std::string& Name
 // there is not described. Hypervisor is the machine's (FindVirtualMachine),
 // "" on none: a part's verdict does not contradict the machine's.
 PartLifetime InterfaceLifetime(const std::string& Root, const std::string& Name, unsigned IfIndex,
-                               const std::string& Mac, const PermanentAddressReader& Permanent,
+                               const std::string& Mac, const PermanentAddressLookup& Permanent,
                                const std::string& Hypervisor);
 
 // The disk behind the block device number Major:Minor, as node Name, which

@@ -67,7 +67,7 @@ void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
         WriteFacts(Json, Part.Facts);
         // The judgement itself, for programs: what the part is and, for an
         // interface, where its address comes from.
-        Json.Key("kind").String(PartKindName(Part.Kind)).Key("removable").Bool(Part.Removable)
+        Json.Key("kind").String(HardwareKindName(Part.Kind)).Key("removable").Bool(Part.Removable)
             .Key("shared_default");
         if (Part.SharedDefault.empty())
             Json.Null();

@@ -24,7 +24,7 @@ std::vector<PartLifetime> AnswerLifetimes(const std::vector<ProbeAnswer>& Interf
     for (const ProbeAnswer& Answer : Interfaces)
         if (Answer.Answers)
             Lifetimes.push_back(InterfaceLifetime("/", Answer.Name, if_nametoindex(Answer.Name.c_str()),
-                                                  Answer.Value, ReadPermanentAddress, Hypervisor));
+                                                  Answer.Value, PermanentAddressText, Hypervisor));
     for (const ProbeAnswer& Answer : Nodes) {
         if (!Answer.Answers)
             continue;

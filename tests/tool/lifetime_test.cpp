@@ -148,7 +148,7 @@ struct HardwareCase {
     const char* Permanent;     // what ETHTOOL_GPERMADDR answers, "" for nothing
     const char* Assignment;
     const char* Hypervisor;    // the machine's
-    hwid::PartKind Kind;
+    hwid::HardwareKind Kind;
     hwid::AddressOrigin Origin;
     bool Removable;
     const char* Verdict;
@@ -162,47 +162,47 @@ TEST(InterfaceLifetime, KernelFactsBeforeNames)
     const char* const HostOwn = "0A:1B:2C:3D:4E:5F";
     const char* const Elsewhere = "0A:1B:2C:00:00:01";
     using hwid::AddressOrigin;
-    using hwid::PartKind;
+    using hwid::HardwareKind;
     const HardwareCase Cases[] = {
         { "e1000 of QEMU: Intel's vendor, QEMU's subsystem", Pci, PciFunction(Pci, "0x8086", "0x100e", "0x1af4"),
           { { Pci + "/subsystem", "/sys/bus/pci" } }, "52:54:00:AB:CD:01", "52:54:00:AB:CD:01", "0", "QEMU",
-          PartKind::Emulated, AddressOrigin::Permanent, false,
+          HardwareKind::Emulated, AddressOrigin::Permanent, false,
           "an emulated NIC (QEMU): its address lasts as long as the virtual machine's configuration keeps it", false },
         { "virtio-net given mac=", Virtio, PciFunction(Pci, "0x1af4", "0x1000", "0x1af4"),
           { { Virtio + "/subsystem", "/sys/bus/virtio" } }, "52:54:00:12:34:02", "52:54:00:12:34:02", "0", "QEMU",
-          PartKind::Emulated, AddressOrigin::Permanent, false,
+          HardwareKind::Emulated, AddressOrigin::Permanent, false,
           "a paravirtual NIC (virtio): its address lasts as long as the virtual machine's configuration keeps it",
           false },
         { "virtio-net without mac=", Virtio, PciFunction(Pci, "0x1af4", "0x1000", "0x1af4"),
           { { Virtio + "/subsystem", "/sys/bus/virtio" } }, "52:54:00:12:34:56", "52:54:00:12:34:56", "0", "QEMU",
-          PartKind::Emulated, AddressOrigin::Permanent, false,
+          HardwareKind::Emulated, AddressOrigin::Permanent, false,
           "QEMU's default address, the same on every virtual machine started without one: tells no machine apart",
           false },
         { "the second NIC without mac=", Pci, PciFunction(Pci, "0x8086", "0x10d3", "0x8086"), {},
-          "52:54:00:12:34:57", "52:54:00:12:34:57", "0", "", PartKind::Physical, AddressOrigin::Permanent, false,
+          "52:54:00:12:34:57", "52:54:00:12:34:57", "0", "", HardwareKind::Physical, AddressOrigin::Permanent, false,
           "QEMU's default address, the same on every virtual machine started without one: tells no machine apart",
           false },
         { "a real card's IDs on a virtual machine", Pci, PciFunction(Pci, "0x8086", "0x10d3", "0x8086"), {},
-          HostOwn, HostOwn, "0", "QEMU", PartKind::Emulated, AddressOrigin::Permanent, false,
+          HostOwn, HostOwn, "0", "QEMU", HardwareKind::Emulated, AddressOrigin::Permanent, false,
           "a NIC of the virtual machine (QEMU), emulated or passed through: its address lasts as long as the "
           "virtual machine's configuration keeps it",
           false },
         { "USB NIC", Usb, PciFunction("/sys/devices/pci0000:00/0000:00:14.0", "0x8086", "0xa36d", "0x1028"),
-          { { Usb + "/subsystem", "/sys/bus/usb" } }, HostOwn, HostOwn, "0", "", PartKind::Physical,
+          { { Usb + "/subsystem", "/sys/bus/usb" } }, HostOwn, HostOwn, "0", "", HardwareKind::Physical,
           AddressOrigin::Permanent, true,
           "permanent address of a removable USB device: answers only while it is plugged in", false },
         { "USB NIC of QEMU, on its xHCI controller", Usb,
           PciFunction("/sys/devices/pci0000:00/0000:00:14.0", "0x1b36", "0x000d", "0x1af4"),
           { { Usb + "/subsystem", "/sys/bus/usb" } }, "02:0C:DC:EE:00:01", "02:0C:DC:EE:00:01", "0", "QEMU",
-          PartKind::Emulated, AddressOrigin::Permanent, true,
+          HardwareKind::Emulated, AddressOrigin::Permanent, true,
           "an emulated USB NIC (QEMU): its address lasts as long as the virtual machine's configuration keeps it, "
           "and answers only while it is plugged in",
           false },
         { "set away from its own", Pci, PciFunction(Pci, "0x8086", "0x10d3", "0x8086"), {}, Elsewhere, HostOwn, "3",
-          "", PartKind::Physical, AddressOrigin::Set, false, "set by software: lasts as long as whatever sets it",
+          "", HardwareKind::Physical, AddressOrigin::Set, false, "set by software: lasts as long as whatever sets it",
           false },
         { "set away and back", Pci, PciFunction(Pci, "0x8086", "0x10d3", "0x8086"), {}, HostOwn, HostOwn, "3", "",
-          PartKind::Physical, AddressOrigin::SetBackToPermanent, false,
+          HardwareKind::Physical, AddressOrigin::SetBackToPermanent, false,
           "set by software back to the physical device's permanent address", true },
     };
     for (const HardwareCase& Case : Cases) {
@@ -434,7 +434,7 @@ TEST(DriveLifetime, NamesTheSignsAndFollowsTheMachine)
     EXPECT_EQ(FactValue(Part.Facts, "PCI"), "8086:2922, subsystem 1af4:1100");
     EXPECT_EQ(FactValue(Part.Facts, "made by a hypervisor"),
               "firmware revision (QEMU), controller's PCI vendor (QEMU)");
-    EXPECT_EQ(Part.Kind, hwid::PartKind::Emulated);
+    EXPECT_EQ(Part.Kind, hwid::HardwareKind::Emulated);
 
     const KernelTree Plain({ { Disk + "/../../vendor", "ATA     \n" }, { Disk + "/../../model", "WDC WD10EZEX\n" } },
                            { { "/sys/dev/block/8:0", Disk }, { Disk + "/device", "../.." } });

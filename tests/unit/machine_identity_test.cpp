@@ -174,6 +174,11 @@ TEST_F(CraftedRoot, MachineIdIsTakenOnlyInSystemdsForm)
         SCOPED_TRACE(Case.Case);
         WriteMachineId(Case.Content);
         EXPECT_EQ(hwid::ReadMachineId(Root), Case.Expected);
+        const std::vector<hwid::PartCandidate> Candidates = hwid::SurveyMachineParts(
+            Root, [](const std::string&, unsigned char*) { return false; });
+        ASSERT_EQ(Candidates.size(), 1u);
+        EXPECT_EQ(Candidates[0].Source, "/etc/machine-id");
+        EXPECT_EQ(Candidates[0].Choice, Case.Expected.empty() ? hwid::PartChoice::Unreadable : hwid::PartChoice::Taken);
         const std::vector<RawPart> Parts = hwid::ReadMachineParts(Root);
         if (Case.Expected.empty()) {
             EXPECT_TRUE(Parts.empty());
