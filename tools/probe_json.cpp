@@ -38,6 +38,28 @@ void WriteFinding(JsonWriter& Json, const MachineFinding& Finding)
     Json.EndObject();
 }
 
+// The machine identity's candidates, each with its choice and the survey's
+// reason, and how many it takes of each kind; a value it does not show is
+// null.
+void WriteMachineParts(JsonWriter& Json, const ProbeReport& Report)
+{
+    Json.BeginObject().Key("parts").BeginArray();
+    for (const PartCandidate& Part : Report.MachineParts) {
+        Json.BeginObject().Key("kind").String(MachinePartKindName(Part.Kind)).Key("source").String(Part.Source)
+            .Key("value");
+        const std::string Value = ShownPartValue(Part);
+        if (Value.empty())
+            Json.Null();
+        else
+            Json.String(Value);
+        Json.Key("choice").String(PartChoiceName(Part.Choice)).Key("reason").String(Part.Reason).EndObject();
+    }
+    Json.EndArray().Key("taken").BeginObject();
+    for (std::size_t Kind = 0; Kind < identity_format::KindCount; ++Kind)
+        Json.Key(identity_format::KindNames[Kind]).Number(Report.TakenParts[Kind]);
+    Json.EndObject().Key("considered").Number(Report.MachineParts.size()).EndObject();
+}
+
 }
 
 void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
@@ -90,7 +112,9 @@ void PrintProbeJson(std::ostream& Out, const ProbeReport& Report)
         .Key("lasting").Number(Report.Lasting)
         .Key("answering").Number(Report.Lifetimes.size())
         .Key("text").String(Report.Summary)
-        .EndObject().EndObject();
+        .EndObject().Key("machine_identity");
+    WriteMachineParts(Json, Report);
+    Json.EndObject();
     Out << Json.Text() << '\n';
 }
 

@@ -1,5 +1,6 @@
 // `hwid probe`'s report as text: one section for each part of the report,
-// columns aligned, and what sysfs showed on a line under each verdict.
+// columns aligned, and what sysfs showed (or why a part of the machine
+// identity was taken or left out) on a line under each verdict.
 // Whatever the kernel or another user chose (the names of other interfaces
 // and disks, values, and the reasons and verdicts that hold them) is
 // escaped, so that it cannot send control sequences to the terminal.
@@ -37,6 +38,40 @@ void PrintFacts(std::ostream& Out, const std::vector<Fact>& Facts, int Indent)
     Out << '\n';
 }
 
+// One line per candidate of the machine identity, its choice, kind, source
+// and value, with the survey's reason on the line under it; then how many
+// it takes of each kind.
+void PrintMachineParts(std::ostream& Out, const ProbeReport& Report)
+{
+    Out << "The machine identity's parts:\n";
+    const int ChoiceColumn = 22, KindColumn = 17;
+    for (const PartCandidate& Part : Report.MachineParts) {
+        Out << "  " << std::left << std::setw(ChoiceColumn) << PartChoiceName(Part.Choice) << std::setw(KindColumn)
+            << MachinePartKindName(Part.Kind) << QuoteWhenNeeded(Part.Source);
+        const std::string Value = ShownPartValue(Part);
+        if (!Value.empty())
+            Out << ' ' << (Part.Kind == PartKind::DiskSerial ? Quote(Value) : Value);
+        Out << '\n';
+        if (!Part.Reason.empty())
+            Out << std::string(2 + ChoiceColumn, ' ') << EscapeUnprintable(Part.Reason) << '\n';
+    }
+    if (Report.MachineParts.empty())
+        Out << "  nothing\n";
+    std::size_t AllTaken = 0;
+    std::string ByKind, Capped;
+    for (std::size_t Kind = 0; Kind < identity_format::KindCount; ++Kind) {
+        const std::string Name = identity_format::KindNames[Kind];
+        AllTaken += Report.TakenParts[Kind];
+        ByKind += (Kind == 0 ? "" : ", ") + Name + ": " + std::to_string(Report.TakenParts[Kind]);
+        // The identity holds a bounded number of parts of each kind.
+        if (Report.TakenParts[Kind] > identity_format::KindMaxParts[Kind])
+            Capped += "; of the " + Name + " parts it keeps the " + std::to_string(identity_format::KindMaxParts[Kind])
+                + " whose hashes sort first";
+    }
+    Out << "The machine identity takes " << AllTaken << " of " << Report.MachineParts.size() << " parts ("
+        << ByKind << ")" << Capped << '\n';
+}
+
 }
 
 void PrintProbeText(std::ostream& Out, const ProbeReport& Report)
@@ -70,6 +105,7 @@ void PrintProbeText(std::ostream& Out, const ProbeReport& Report)
     Out << "  virtual machine  " << EscapeUnprintable(Report.VirtualMachine.Verdict) << '\n';
     PrintFacts(Out, Report.VirtualMachine.Facts, 19);
     Out << EscapeUnprintable(Report.Summary) << '\n';
+    PrintMachineParts(Out, Report);
 }
 
 }
