@@ -28,6 +28,7 @@ release_packages=("${demo_packages[@]}" openjdk-17-jdk-headless:amd64
 )
 test_packages=("${release_packages[@]}"
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
+    python3                                          # tool: the probe's JSON parsed
     junit5                                           # Java decoder
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest

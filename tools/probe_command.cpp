@@ -1,6 +1,7 @@
 // `hwid probe`: which of the identity's interfaces and drive nodes answer,
-// why the others do not, how long the answers are likely to last, and what
-// this machine has under other names.
+// why the others do not, how long the answers are likely to last, what
+// this machine has under other names, and which parts the machine identity
+// takes or leaves out.
 #include <iostream>
 
 #include "command_line.h"
@@ -21,7 +22,9 @@ const char ProbeUsage[] =
     "the interfaces of this network namespace and the disks of this machine that\n"
     "the identity does not consider, says what each answer is and how long it\n"
     "is likely to last (from sysfs), and whether this machine is a container or\n"
-    "a virtual machine. Only reads; changes nothing.\n"
+    "a virtual machine. Last, lists every part that the machine identity\n"
+    "considers (network interfaces, disks, the machine id) and says whether it\n"
+    "takes it and, if not, why. Only reads; changes nothing.\n"
     "\n"
     "  --json     print the same as JSON\n";
 
