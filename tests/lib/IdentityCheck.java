@@ -102,7 +102,7 @@ public final class IdentityCheck {
         residentKb();
         final int rounds = sampleResources ? ROUNDS : 1;
         final AtomicReference<String> mismatch = new AtomicReference<>();
-        final List<Map<String, String>> descriptors = new ArrayList<>();
+        final List<Map<String, OpenFile>> descriptors = new ArrayList<>();
         final long[] resident = new long[rounds];
         final CyclicBarrier roundEnd = new CyclicBarrier(threadCount, () -> {
             if (sampleResources) {
@@ -147,9 +147,9 @@ public final class IdentityCheck {
         // again when it pleases, so its own files do not count.
         String javaHome = System.getProperty("java.home");
         for (int round = 1; round < ROUNDS; ++round) {
-            for (Map.Entry<String, String> open : descriptors.get(round).entrySet()) {
+            for (Map.Entry<String, OpenFile> open : descriptors.get(round).entrySet()) {
                 if (!open.getValue().equals(descriptors.get(0).get(open.getKey()))
-                        && !open.getValue().startsWith(javaHome))
+                        && !open.getValue().path.startsWith(javaHome))
                     fail("descriptor " + open.getKey() + " -> " + open.getValue() + " opened during round "
                             + (round + 1) + " and still open");
             }
@@ -205,7 +205,7 @@ public final class IdentityCheck {
     private static void exhausted() throws IOException {
         String normal = checkedRecord(HidUtil.getCryptedHid());
         checkExpected(normal);
-        Map<String, String> before = openDescriptors();
+        Map<String, OpenFile> before = openDescriptors();
         List<FileInputStream> held = new ArrayList<>();
         try {
             for (;;)
@@ -227,7 +227,7 @@ public final class IdentityCheck {
         String after = checkedRecord(HidUtil.getCryptedHid());
         if (!after.equals(normal))
             fail("after the descriptors came back the record is '" + after + "', before it was '" + normal + "'");
-        Map<String, String> open = openDescriptors();
+        Map<String, OpenFile> open = openDescriptors();
         if (!open.equals(before))
             fail("descriptors open before: " + before + ", after: " + open);
         System.out.println("afterwards: record back to '" + after + "', " + open.size() + " descriptors as before");
@@ -271,13 +271,48 @@ public final class IdentityCheck {
         }
     }
 
-    /** Open descriptors of this process, number to target, without the listing's own. */
-    private static Map<String, String> openDescriptors() {
-        Map<String, String> targets = new TreeMap<>();
+    /**
+     * What a descriptor refers to: equal when it is the same file, by device and inode, so that
+     * a file renamed or removed while it stays open (ctest's log, which every test inherits) is
+     * still the file it was. The path is only for the messages.
+     */
+    private static final class OpenFile {
+        final String path;
+        final Object device;
+        final Object inode;
+
+        OpenFile(String path, Object device, Object inode) {
+            this.path = path;
+            this.device = device;
+            this.inode = inode;
+        }
+
+        @Override
+        public boolean equals(Object other) {
+            return other instanceof OpenFile && device.equals(((OpenFile) other).device)
+                    && inode.equals(((OpenFile) other).inode);
+        }
+
+        @Override
+        public int hashCode() {
+            return device.hashCode() * 31 + inode.hashCode();
+        }
+
+        @Override
+        public String toString() {
+            return path;
+        }
+    }
+
+    /** Open descriptors of this process, number to what it refers to, without the listing's own. */
+    private static Map<String, OpenFile> openDescriptors() {
+        Map<String, OpenFile> open = new TreeMap<>();
         try (Stream<Path> entries = Files.list(Paths.get("/proc/self/fd"))) {
             entries.forEach(entry -> {
                 try {
-                    targets.put(entry.getFileName().toString(), Files.readSymbolicLink(entry).toString());
+                    String path = Files.readSymbolicLink(entry).toString();
+                    Map<String, Object> identity = Files.readAttributes(entry, "unix:dev,ino");
+                    open.put(entry.getFileName().toString(), new OpenFile(path, identity.get("dev"), identity.get("ino")));
                 } catch (IOException e) {
                     // Closed between listing and reading: the listing's own descriptor.
                 }
@@ -285,8 +320,8 @@ public final class IdentityCheck {
         } catch (IOException e) {
             throw new IllegalStateException(e);
         }
-        targets.values().removeIf(target -> target.startsWith("/proc/") && target.endsWith("/fd"));
-        return targets;
+        open.values().removeIf(file -> file.path.startsWith("/proc/") && file.path.endsWith("/fd"));
+        return open;
     }
 
     private static long residentKb() {
