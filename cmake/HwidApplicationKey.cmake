@@ -8,6 +8,7 @@
 # The presets pass the environment variable HWID_APPLICATION_KEY, which is
 # empty when unset.
 include(${CMAKE_CURRENT_LIST_DIR}/HwidIdentityFormat.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HwidMaskKey.cmake)
 
 set(HWID_APPLICATION_KEY "" CACHE STRING
     "Default application key of the machine identity: ${HWID_IDENTITY_MIN_KEY_BYTES} to ${HWID_IDENTITY_MAX_KEY_BYTES} printable ASCII characters, kept secret (empty: none)")
@@ -24,27 +25,7 @@ if(NOT HWID_APPLICATION_KEY STREQUAL "")
     endif()
 endif()
 
-# Each mask byte has its high bit set, so no masked byte is printable ASCII
-# and `strings` finds nothing. An empty key still makes one byte, since C++
-# has no empty arrays; the length says how many count.
-set(MaskedBytes "")
-set(MaskBytes "")
-if(HWID_APPLICATION_KEY_LENGTH GREATER 0)
-    math(EXPR Last "${HWID_APPLICATION_KEY_LENGTH} - 1")
-    foreach(Index RANGE ${Last})
-        string(SUBSTRING "${HWID_APPLICATION_KEY}" ${Index} 1 Character)
-        string(HEX "${Character}" Code)
-        math(EXPR Mask "0x80 | ((${Index} * 53 + 29) & 0x7F)" OUTPUT_FORMAT HEXADECIMAL)
-        math(EXPR Masked "0x${Code} ^ ${Mask}" OUTPUT_FORMAT HEXADECIMAL)
-        list(APPEND MaskedBytes ${Masked})
-        list(APPEND MaskBytes ${Mask})
-    endforeach()
-else()
-    set(MaskedBytes 0)
-    set(MaskBytes 0)
-endif()
-list(JOIN MaskedBytes ", " HWID_APPLICATION_KEY_MASKED)
-list(JOIN MaskBytes ", " HWID_APPLICATION_KEY_MASK)
+hwid_mask_key("${HWID_APPLICATION_KEY}" 53 29 HWID_APPLICATION_KEY_MASKED HWID_APPLICATION_KEY_MASK)
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/hwid_application_key.h.in"
                "${HWID_GENERATED_DIR}/hwid_application_key.h" @ONLY)

@@ -12,23 +12,11 @@ if(HWID_SCRAMBLE_KEY STREQUAL "")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/HwidCheckScrambleKey.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/HwidMaskKey.cmake)
 
 hwid_check_scramble_key("${HWID_SCRAMBLE_KEY}")
 
-# Each mask byte has its high bit set, so no masked byte is printable ASCII
-# (the key's characters are all below 0x80) and `strings` finds nothing.
-set(MaskedBytes "")
-set(MaskBytes "")
-foreach(Index RANGE 18)
-    string(SUBSTRING "${HWID_SCRAMBLE_KEY}" ${Index} 1 Character)
-    string(HEX "${Character}" Code)
-    math(EXPR Mask "0x80 | ((${Index} * 37 + 11) & 0x7F)" OUTPUT_FORMAT HEXADECIMAL)
-    math(EXPR Masked "0x${Code} ^ ${Mask}" OUTPUT_FORMAT HEXADECIMAL)
-    list(APPEND MaskedBytes ${Masked})
-    list(APPEND MaskBytes ${Mask})
-endforeach()
-list(JOIN MaskedBytes ", " HWID_SCRAMBLE_KEY_MASKED)
-list(JOIN MaskBytes ", " HWID_SCRAMBLE_KEY_MASK)
+hwid_mask_key("${HWID_SCRAMBLE_KEY}" 37 11 HWID_SCRAMBLE_KEY_MASKED HWID_SCRAMBLE_KEY_MASK)
 
 set(HWID_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/hwid_scramble_key.h.in"
