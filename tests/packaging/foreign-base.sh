@@ -15,54 +15,10 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
 hwid_require_root "creates two throwaway users and runs a JVM as one of them"
-hwid_require_command useradd "Debian package passwd"
-hwid_require_command userdel "Debian package passwd"
-hwid_require_command runuser "Debian package util-linux"
-hwid_require_command cc "Debian package gcc"
-
-victim=hwidv$$
-attacker=hwida$$
-users=()
-attacker_runner=
+start_with_two_users "$arch"
 attacker_base=
-# The checkout may sit where other users cannot enter: everything the two
-# users need is copied here.
-work=$(mktemp -d)
-cleanup() {
-    if [ -n "$attacker_runner" ]; then
-        kill "$attacker_runner" 2>/dev/null || true
-        wait "$attacker_runner" 2>/dev/null || true
-    fi
-    local user
-    for user in "${users[@]}"; do
-        userdel "$user" || echo "warning: could not remove the user $user" >&2
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-for user in "$victim" "$attacker"; do
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-    users+=("$user")
-done
-victim_uid=$(id -u "$victim")
-attacker_uid=$(id -u "$attacker")
-
-chmod 0755 "$work"
-mkdir -m 0755 "$work/empty" "$work/bases"
-mkdir -m 0700 "$work/marks"
-chown "$victim" "$work/marks"
-mark=$work/marks/loaded
-cp "$HWID_RELEASE_JAR" "$work/hwid.jar"
-cp "$HWID_LOADER_CHECK_JAR" "$work/loader-check.jar"
-chmod 0644 "$work/hwid.jar" "$work/loader-check.jar"
-case "$arch" in
-    i386) word_size=-m32 ;;
-    amd64) word_size=-m64 ;;
-esac
-cc "$word_size" -shared -fPIC -Wall -Wextra -Werror -DMARK_FILE="\"$mark\"" \
-    -o "$work/mark.so" "$here/mark-library.c"
 cc -O2 -Wall -Wextra -Werror -o "$work/rename-attacker" "$here/rename-attacker.c"
-chmod 0755 "$work/mark.so" "$work/rename-attacker"
+chmod 0755 "$work/rename-attacker"
 
 bases=$work/bases
 # directory | owner | mode
@@ -150,21 +106,11 @@ for entry in "${cases[@]}"; do
     else
         start_attacker "$real_base" || continue
     fi
+    [ "$wanted" = loads ] || wanted="$wanted $hint"
     for ((run = 1; run <= runs; run++)); do
-        if output=$(as_victim "$mask" "$base"); then
-            if [ "$wanted" = loads ]; then
-                grep -q '^record: ' <<<"$output" || fail "$name: no record:"$'\n'"$output"
-                [[ "$(mapped_libraries "$output")" == "$real_base/hwid-"*"/libhwid.so (deleted)" ]] \
-                    || fail "$name: not loaded from a private directory under $real_base:"$'\n'"$output"
-            else
-                fail "$name: loaded, but should have refused the base:"$'\n'"$output"
-            fi
-        elif [ "$wanted" = loads ]; then
-            fail "$name: did not load:"$'\n'"$output"
-        else
-            expect_contains "$name" "$output" "$wanted $hint" \
-                "cause: org.hwid.hid.PrivateDirectory\$UnsafeBaseException: "
-        fi
+        output=$(as_victim "$mask" "$base") && status=0 || status=$?
+        expect_load_outcome "$name" "$wanted" "$status" "$output" "$real_base" \
+            "cause: org.hwid.hid.PrivateDirectory\$UnsafeBaseException: "
         [ ! -e "$mark" ] || fail "$name: the victim loaded the attacker's library (run $run)"
         rm -f "$mark"
     done

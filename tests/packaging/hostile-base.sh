@@ -19,10 +19,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 arch=$1
 hwid_require_root "creates two throwaway users, mounts in a private mount namespace"
-hwid_require_command useradd "Debian package passwd"
-hwid_require_command runuser "Debian package util-linux"
 hwid_require_command unshare "Debian package util-linux"
-hwid_require_command cc "Debian package gcc"
 hwid_require_command fusermount3 "Debian package fuse3"
 hwid_require_file /usr/include/fuse3/fuse.h "Debian package libfuse3-dev"
 hwid_require_file /dev/fuse "the kernel's FUSE device"
@@ -31,52 +28,12 @@ if [ "${HWID_HOSTILE_BASE_INSIDE:-}" != yes ]; then
     HWID_HOSTILE_BASE_INSIDE=yes exec unshare --mount --propagation private -- "$0" "$@"
 fi
 
-victim=hwidv$$
-attacker=hwida$$
-users=()
-attacker_runner=
-# The checkout may sit where other users cannot enter: everything the two
-# users need is copied here.
-work=$(mktemp -d)
-cleanup() {
-    if [ -n "$attacker_runner" ]; then
-        kill "$attacker_runner" 2>/dev/null || true
-        wait "$attacker_runner" 2>/dev/null || true
-    fi
-    umount -l "$work/fuse" 2>/dev/null || true
-    local user
-    for user in "${users[@]}"; do
-        userdel "$user" || echo "warning: could not remove the user $user" >&2
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-for user in "$victim" "$attacker"; do
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-    users+=("$user")
-done
-victim_uid=$(id -u "$victim")
-attacker_uid=$(id -u "$attacker")
-
-chmod 0755 "$work"
-mkdir -m 0755 "$work/empty" "$work/bases"
-mkdir -m 0700 "$work/marks"
-chown "$victim" "$work/marks"
-mark=$work/marks/loaded
-cp "$HWID_RELEASE_JAR" "$work/hwid.jar"
-cp "$HWID_LOADER_CHECK_JAR" "$work/loader-check.jar"
-chmod 0644 "$work/hwid.jar" "$work/loader-check.jar"
-case "$arch" in
-    i386) word_size=-m32 ;;
-    amd64) word_size=-m64 ;;
-esac
-cc "$word_size" -shared -fPIC -Wall -Wextra -Werror -DMARK_FILE="\"$mark\"" \
-    -o "$work/mark.so" "$here/mark-library.c"
+start_with_two_users "$arch"
 cc -O2 -Wall -Wextra -Werror -o "$work/link-swapper" "$here/link-swapper.c"
 # shellcheck disable=SC2046 # pkg-config's flags are split on purpose
 cc -O2 -Wall -Wextra -Werror $(pkg-config --cflags fuse3) -o "$work/lying-fs" "$here/lying-fs.c" \
     $(pkg-config --libs fuse3)
-chmod 0755 "$work/mark.so" "$work/link-swapper" "$work/lying-fs"
+chmod 0755 "$work/link-swapper" "$work/lying-fs"
 
 # as_victim BASE: runs LoaderCheck as the victim, extracting under BASE.
 as_victim() {

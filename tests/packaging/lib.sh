@@ -147,6 +147,103 @@ mapped_libraries() {
     sed -n 's/^library: //p' <<<"$1"
 }
 
+# build_mark_library i386|amd64 MARK OUT: builds mark-library.c for that
+# JVM as OUT, a library that creates the file MARK when it is loaded.
+build_mark_library() {
+    local word_size
+    case "$1" in
+        i386) word_size=-m32 ;;
+        amd64) word_size=-m64 ;;
+    esac
+    cc "$word_size" -shared -fPIC -Wall -Wextra -Werror -DMARK_FILE="\"$2\"" -o "$3" "$here/mark-library.c"
+}
+
+# start_with_two_users i386|amd64: the fixture of the tests where a victim
+# runs the JVM while an attacker works against it. It makes two throwaway
+# users, $victim and $attacker (uids $victim_uid, $attacker_uid), and a
+# scratch directory $work that both may enter, since the checkout may sit
+# where other users cannot: $work/empty, $work/bases, the jars
+# $work/hwid.jar and $work/loader-check.jar, and $work/mark.so, which
+# creates $mark (in a directory of the victim's) when it is loaded. On exit
+# the attacker's process $attacker_runner, if one is set, is ended, what
+# the test mounted below $work is unmounted, and the users and $work are
+# removed.
+start_with_two_users() {
+    hwid_require_command useradd "Debian package passwd"
+    hwid_require_command userdel "Debian package passwd"
+    hwid_require_command runuser "Debian package util-linux"
+    hwid_require_command cc "Debian package gcc"
+    victim=hwidv$$
+    attacker=hwida$$
+    users=()
+    attacker_runner=
+    work=$(mktemp -d)
+    trap remove_two_users EXIT
+    local user
+    for user in "$victim" "$attacker"; do
+        useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+        users+=("$user")
+    done
+    victim_uid=$(id -u "$victim")
+    attacker_uid=$(id -u "$attacker")
+
+    chmod 0755 "$work"
+    mkdir -m 0755 "$work/empty" "$work/bases"
+    mkdir -m 0700 "$work/marks"
+    chown "$victim" "$work/marks"
+    mark=$work/marks/loaded
+    cp "$HWID_RELEASE_JAR" "$work/hwid.jar"
+    cp "$HWID_LOADER_CHECK_JAR" "$work/loader-check.jar"
+    chmod 0644 "$work/hwid.jar" "$work/loader-check.jar"
+    build_mark_library "$1" "$mark" "$work/mark.so"
+    chmod 0755 "$work/mark.so"
+}
+
+# remove_two_users: start_with_two_users's cleanup.
+remove_two_users() {
+    if [ -n "$attacker_runner" ]; then
+        kill "$attacker_runner" 2>/dev/null || true
+        wait "$attacker_runner" 2>/dev/null || true
+    fi
+    # A mount whose program has ended (a FUSE file system) would stop the
+    # removal; the deepest first.
+    awk -v below="$work/" 'index($5, below) == 1 { print $5 }' /proc/self/mountinfo | sort -r \
+        | while read -r mounted; do umount -l "$mounted" || true; done
+    local user
+    for user in "${users[@]}"; do
+        userdel "$user" || echo "warning: could not remove the user $user" >&2
+    done
+    rm -rf "$work"
+}
+
+# expect_load_outcome NAME WANTED STATUS OUTPUT BASE [CAUSE]: judges a JVM
+# run (its exit STATUS and OUTPUT) that extracts the jar's library under
+# BASE. With WANTED "loads" it printed a record (the fixture's, when the
+# test runs in it) and had mapped a private copy under BASE; otherwise it
+# failed, saying WANTED and CAUSE.
+expect_load_outcome() {
+    local name=$1 wanted=$2 status=$3 output=$4 base=$5 cause=${6:-}
+    if [ "$wanted" != loads ]; then
+        if [ "$status" -eq 0 ]; then
+            fail "$name: loaded, but should have refused:"$'\n'"$output"
+        else
+            expect_contains "$name" "$output" "$wanted" "$cause"
+        fi
+        return
+    fi
+    if [ "$status" -ne 0 ]; then
+        fail "$name: did not load:"$'\n'"$output"
+        return
+    fi
+    if [ -n "${HWID_EXPECTED_RECORD:-}" ]; then
+        expect_record "$name" "$output"
+    else
+        grep -q '^record: ' <<<"$output" || fail "$name: no record:"$'\n'"$output"
+    fi
+    [[ "$(mapped_libraries "$output")" == "$base/hwid-"*"/libhwid.so (deleted)" ]] \
+        || fail "$name: not loaded from a private directory under $base:"$'\n'"$output"
+}
+
 # expect_empty_dir NAME DIR: nothing was left behind in DIR.
 expect_empty_dir() {
     local left

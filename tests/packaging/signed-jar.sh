@@ -16,14 +16,13 @@ jdk_bin=$(java_home amd64)/bin
 mkdir "$work/tmp" "$work/empty"
 
 case "$arch" in
-    i386) word_size=-m32 folder=linux-x86 ;;
-    amd64) word_size=-m64 folder=linux-x86_64 ;;
+    i386) folder=linux-x86 ;;
+    amd64) folder=linux-x86_64 ;;
 esac
 entry=org/hwid/hid/native/$folder/libhwid.so
 mark=$work/loaded
 mkdir -p "$work/planted/$(dirname "$entry")"
-cc "$word_size" -shared -fPIC -Wall -Wextra -Werror -DMARK_FILE="\"$mark\"" \
-    -o "$work/planted/$entry" "$here/mark-library.c"
+build_mark_library "$arch" "$mark" "$work/planted/$entry"
 
 "$jdk_bin/keytool" -genkeypair -keystore "$work/keys.p12" -storetype PKCS12 -storepass hwid-test \
     -alias publisher -dname CN=publisher -keyalg EC -groupname secp256r1 -validity 2 >/dev/null 2>&1
@@ -49,19 +48,9 @@ cases=(
 )
 for case_entry in "${cases[@]}"; do
     IFS='|' read -r name jar wanted cause <<<"$case_entry"
-    if output=$(check "$arch" "$jar" -Djava.io.tmpdir="$work/tmp" -Djava.library.path="$work/empty" -- identity); then
-        if [ "$wanted" = loads ]; then
-            expect_record "$name" "$output"
-            [[ "$(mapped_libraries "$output")" == "$work/tmp/hwid-"*"/libhwid.so (deleted)" ]] \
-                || fail "$name: not loaded from the jar's copy:"$'\n'"$output"
-        else
-            fail "$name: loaded, but should have refused the library:"$'\n'"$output"
-        fi
-    elif [ "$wanted" = loads ]; then
-        fail "$name: did not load:"$'\n'"$output"
-    else
-        expect_contains "$name" "$output" "$wanted" "$cause"
-    fi
+    output=$(check "$arch" "$jar" -Djava.io.tmpdir="$work/tmp" -Djava.library.path="$work/empty" -- identity) \
+        && status=0 || status=$?
+    expect_load_outcome "$name" "$wanted" "$status" "$output" "$work/tmp" "$cause"
     [ ! -e "$mark" ] || fail "$name: the JVM loaded the library planted in the jar"
     rm -f "$mark"
 done
