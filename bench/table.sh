@@ -1,19 +1,22 @@
 #!/bin/bash
-# Prints the benchmark results of one or more builds as two Markdown tables:
-# the identity call and the codec, then a JVM's start-up.
+# Prints the benchmark results of one or more builds as three Markdown
+# tables: the identity call and the codec, a JVM's start-up, and the
+# machine identity's call.
 #
-# usage: table.sh ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG [ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG ...]
+# usage: table.sh ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG MACHINE_LOG [ARCH CODEC_CSV ...]
 # CODEC_CSV: codec_bench --benchmark_format=csv with repetitions (medians are
 # read); IDENTITY_LOG: the output of run-identity-bench (of several rounds,
 # each route is given by its round with the lowest median); STARTUP_LOG: the
-# output of run-startup-bench.
+# output of run-startup-bench; MACHINE_LOG: the output of
+# run-machine-identity-bench (of several rounds, each route is given by its
+# round with the lowest median, as in the identity log).
 # Codec figures are GB/s of binary bytes (an encoder's input, a decoder's
 # output); "new result string" is the cost of allocating and filling the
 # case's result string alone, in the same unit.
 set -euo pipefail
 
-if [ $# -eq 0 ] || [ $(($# % 4)) -ne 0 ]; then
-    echo "usage: $0 ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG [ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG ...]" >&2
+if [ $# -eq 0 ] || [ $(($# % 5)) -ne 0 ]; then
+    echo "usage: $0 ARCH CODEC_CSV IDENTITY_LOG STARTUP_LOG MACHINE_LOG [ARCH CODEC_CSV ...]" >&2
     exit 2
 fi
 builds=("$@")
@@ -22,7 +25,7 @@ echo "| case | ours | floor | JDK | memcpy | Boost | OpenSSL | snprintf | new re
 echo "|---|---|---|---|---|---|---|---|---|---|"
 while [ $# -gt 0 ]; do
     arch=$1 codec=$2 identity=$3
-    shift 4
+    shift 5
     awk -v arch="$arch" '
         function us(ns) { return sprintf("%.1f µs", ns / 1000) }
         # The round with the lowest median stands for its route: other work
@@ -95,7 +98,7 @@ echo "|---|---|---|---|---|---|---|---|"
 set -- "${builds[@]}"
 while [ $# -gt 0 ]; do
     arch=$1 startup=$4
-    shift 4
+    shift 5
     awk -v arch="$arch" '
         $1 == "startup" {
             for (i = 4; i <= NF; ++i) { split($i, kv, "="); v[$2, kv[1]] = kv[2] }
@@ -111,4 +114,41 @@ while [ $# -gt 0 ]; do
                 cell("jar/macs"), cell("jar/macs-by-hand"), cell("init-jar"), cell("init-named")
         }
     ' "$startup"
+done
+
+echo
+echo "| machine identity: median (10th–90th percentile) | warm call | floor | warm call / floor | first call in a fresh JVM: getMachineIdentity | getCryptedHid | first calls' ratio, round by round |"
+echo "|---|---|---|---|---|---|---|"
+set -- "${builds[@]}"
+while [ $# -gt 0 ]; do
+    arch=$1 machine=$5
+    shift 5
+    awk -v arch="$arch" '
+        function us(ns) { return sprintf("%.1f µs", ns / 1000) }
+        # As for the identity call: the round with the lowest median.
+        $1 == "machine-identity" && $3 == "ns" {
+            r = ++rounds[$2]
+            for (i = 4; i <= NF; ++i) { split($i, kv, "="); v[$2, r, kv[1]] = kv[2] }
+            if (pick[$2] == "" || v[$2, r, "median"] + 0 < v[$2, pick[$2], "median"] + 0) pick[$2] = r
+        }
+        $1 == "machine-identity" && $3 != "ns" {
+            for (i = 4; i <= NF; ++i) { split($i, kv, "="); first[$2, kv[1]] = kv[2] }
+            unit[$2] = $3
+        }
+        function warm(who) {
+            return us(v[who, pick[who], "median"]) " (" us(v[who, pick[who], "p10"]) "–" us(v[who, pick[who], "p90"]) ")"
+        }
+        function cold(who,    u) {
+            u = unit[who] == "ratio" ? "×" : " µs"
+            return first[who, "median"] u " (" first[who, "p10"] "–" first[who, "p90"] ")"
+        }
+        END {
+            ours = v["getMachineIdentity", pick["getMachineIdentity"], "median"]
+            floor = v["floor", pick["floor"], "median"]
+            printf "| %s, %s parts, %s fresh-JVM rounds | %s | %s | %.2f× | %s | %s | %s |\n", arch,
+                v["floor", pick["floor"], "parts"], first["first-machine", "runs"], warm("getMachineIdentity"),
+                warm("floor"), ours / floor, cold("first-machine"), cold("first-record"),
+                cold("first-machine/first-record")
+        }
+    ' "$machine"
 done

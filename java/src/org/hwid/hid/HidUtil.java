@@ -65,9 +65,9 @@ public final class HidUtil {
      * @throws OutOfMemoryError if the native side cannot obtain memory
      */
     public static String getMachineIdentity(String applicationKey) {
-        byte[] key = applicationKey.getBytes(StandardCharsets.UTF_8);
-        MachineIdentity.checkKey(key);
-        return machineIdentity(key);
+        // The library refuses a bad key with MachineIdentity's message, without
+        // the cost of loading that class into a fresh JVM (docs/benchmarking.md).
+        return machineIdentity(applicationKey.getBytes(StandardCharsets.UTF_8));
     }
 
     /**
