@@ -43,21 +43,30 @@ unshare --net --mount --propagation private -- bash -c '
     "$java_home/bin/java" -cp "$hwid_jar:$bench_dir/machine-identity-bench.jar" \
     -Dorg.hwid.hid.library.path="$library" MachineIdentityBench
 
-# survey TRACE KIND: the survey's calls in TRACE, from the thread that reads
-# the machine id, from its first look at /sys or /etc/machine-id to that
-# read's close (the JVM reads other files of /sys for itself). KIND "requests": one line per file opened ("open PATH ok" or
-# "open PATH ERRNO") and per permanent address request; KIND "calls": every
-# system call's name.
+# survey TRACE KIND: the survey's calls in TRACE, in the thread that reads
+# the machine id, from its first look at /sys/class/net, /sys/block or
+# /etc/machine-id to the close after its last file or request of the
+# survey (the JVM reads other files of /sys for itself before). KIND
+# "requests": one line per file opened ("open PATH ok" or "open PATH
+# ERRNO") and per permanent address request; KIND "calls": every system
+# call's name.
 survey() {
     awk -v kind="$2" '
         { tid = $1; $1 = ""; sub(/^ +/, ""); line[NR] = $0; owner[NR] = tid }
         /^openat\(AT_FDCWD, "\/etc\/machine-id"/ && prober == "" { prober = tid }
         END {
+            first = 0; last = 0
             for (i = 1; i <= NR; ++i) {
                 if (owner[i] != prober) continue
                 text = line[i]
-                if (!started && text !~ /"\/(sys\/class\/net|sys\/block|etc\/machine-id)/) continue
-                started = 1
+                if (!first && text ~ /"\/(sys\/class\/net|sys\/block|etc\/machine-id)/) first = i
+                if (first && (text ~ /"\/(sys\/(class|block|devices)|etc\/machine-id)/ || text ~ /SIOCETHTOOL/)) last = i
+            }
+            for (i = last + 1; i <= NR; ++i)
+                if (owner[i] == prober && line[i] ~ /^close\(/) { last = i; break }
+            for (i = first; first && i <= last; ++i) {
+                if (owner[i] != prober) continue
+                text = line[i]
                 name = text; sub(/\(.*/, "", name)
                 if (kind == "calls") print name
                 else if (name == "openat") {
@@ -66,8 +75,6 @@ survey() {
                     sub(/^.* = -1 /, "", result); sub(/ .*/, "", result)
                     print "open " path " " result
                 } else if (text ~ /SIOCETHTOOL/) print "permanent address request"
-                if (machine_id_open && name == "close") break
-                if (text ~ /^openat\(AT_FDCWD, "\/etc\/machine-id"/) machine_id_open = 1
             }
         }' "$1"
 }
