@@ -2,6 +2,7 @@ package org.hwid.hid;
 
 import java.security.GeneralSecurityException;
 import java.util.ArrayList;
+import java.util.Collection;
 import java.util.Collections;
 import java.util.EnumMap;
 import java.util.List;
@@ -144,7 +145,15 @@ public final class MachineIdentity {
             return "a policy is any, two, most, all or a number of parts from 1 to " + maxParts();
         }
 
-        boolean isMet(int found, int parts) {
+        /**
+         * The policy's rule, for code that counts parts in common itself,
+         * such as a register that looks an identity up among many.
+         *
+         * @param found how many parts the two identities have in common
+         * @param parts how many parts the identity that is looked for has
+         * @return whether {@code found} of {@code parts} is enough
+         */
+        public boolean isMet(int found, int parts) {
             switch (rule) {
                 case AT_LEAST:
                     return found >= count;
@@ -232,6 +241,35 @@ public final class MachineIdentity {
         }
         checkPrefix(text);
         return new MachineIdentity(text, parseParts(text));
+    }
+
+    /**
+     * Builds and checks the identity that holds the given hashes, as a
+     * server that stores an identity's parts one by one keeps them: the
+     * hashes of each kind in any order, without repeats.
+     *
+     * @param hashes the hashes of each kind; a kind may be left out
+     * @return the identity
+     * @throws IllegalArgumentException if a hash is not well formed, repeats
+     *     or a kind holds more hashes than an identity does
+     * @throws NullPointerException if the map, a list or a hash is null
+     */
+    public static MachineIdentity fromHashes(Map<Kind, ? extends Collection<String>> hashes) {
+        Objects.requireNonNull(hashes, "hashes");
+        StringBuilder text = new StringBuilder(IdentityFormat.PREFIX);
+        for (Kind kind : Kind.values()) {
+            Collection<String> ofKind = hashes.get(kind);
+            if (ofKind == null) {
+                continue;
+            }
+            List<String> sorted = new ArrayList<String>(ofKind);
+            Collections.sort(sorted);
+            for (String hash : sorted) {
+                text.append(IdentityFormat.PART_SEPARATOR).append(kind.letter())
+                        .append(IdentityFormat.KIND_SEPARATOR).append(Objects.requireNonNull(hash, "hash"));
+            }
+        }
+        return decode(text.toString());
     }
 
     /**

@@ -1,0 +1,224 @@
+package org.hwid.register;
+
+import java.sql.Connection;
+import java.sql.SQLException;
+import java.sql.Statement;
+import java.util.Arrays;
+import java.util.List;
+import java.util.Properties;
+
+/**
+ * What differs between the two databases: the schema's types, how a
+ * connection is set up and how transactions begin. Every statement of the
+ * register beyond these is the same text on both.
+ */
+enum Dialect {
+    /**
+     * SQLite: WAL, so that readers do not wait for the writer; a busy timeout,
+     * so that writers queue for the lock; and BEGIN IMMEDIATE for every write,
+     * so that two writers never both hold a read lock they cannot upgrade.
+     * The driver runs in auto-commit mode and the register issues BEGIN and
+     * COMMIT itself, as the driver cannot begin a transaction IMMEDIATE for
+     * writes only.
+     */
+    SQLITE("jdbc:sqlite:") {
+        @Override
+        List<String> schema() {
+            return Arrays.asList(
+                    "CREATE TABLE machines ("
+                            + " id INTEGER PRIMARY KEY,"
+                            + " licence TEXT NOT NULL,"
+                            + " machine TEXT NOT NULL,"
+                            + " first_seen INTEGER NOT NULL,"
+                            + " last_seen INTEGER NOT NULL,"
+                            + " UNIQUE (licence, machine))",
+                    "CREATE TABLE parts ("
+                            + " id INTEGER PRIMARY KEY,"
+                            + " kind INTEGER NOT NULL,"
+                            + " value TEXT NOT NULL,"
+                            + " machine_count INTEGER NOT NULL,"
+                            + " UNIQUE (kind, value))",
+                    "CREATE TABLE machine_part ("
+                            + " part INTEGER NOT NULL REFERENCES parts (id),"
+                            + " machine INTEGER NOT NULL REFERENCES machines (id),"
+                            + " PRIMARY KEY (part, machine)) WITHOUT ROWID",
+                    "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+        }
+
+        @Override
+        Properties connectionProperties() {
+            Properties properties = new Properties();
+            properties.setProperty("journal_mode", "WAL");
+            properties.setProperty("busy_timeout", Integer.toString(BUSY_TIMEOUT_MILLIS));
+            properties.setProperty("foreign_keys", "true");
+            return properties;
+        }
+
+        @Override
+        void configure(Connection connection) throws SQLException {
+            connection.setAutoCommit(true);
+        }
+
+        @Override
+        void begin(Connection connection, boolean write) throws SQLException {
+            execute(connection, write ? "BEGIN IMMEDIATE" : "BEGIN");
+        }
+
+        @Override
+        void commit(Connection connection) throws SQLException {
+            execute(connection, "COMMIT");
+        }
+
+        @Override
+        void rollback(Connection connection) throws SQLException {
+            // SQLite ends the transaction itself on some errors (a full disk,
+            // an I/O error) and then refuses ROLLBACK with "no transaction is
+            // active": there is nothing left to undo, and the first error is
+            // the one to report.
+            try (Statement statement = connection.createStatement()) {
+                statement.execute("ROLLBACK");
+            } catch (SQLException nothingToUndo) {
+                // See above.
+            }
+        }
+
+        @Override
+        String lockRows() {
+            return "";
+        }
+
+        @Override
+        String tableExists() {
+            return "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?";
+        }
+
+        @Override
+        void lockSchema(Connection connection) {
+            // BEGIN IMMEDIATE already holds the file's write lock.
+        }
+    },
+
+    /**
+     * PostgreSQL: writes at READ COMMITTED with upserts and row locks taken
+     * in one order (see Changes); finds in one REPEATABLE READ snapshot so
+     * that their several statements see one committed state.
+     */
+    POSTGRESQL("jdbc:postgresql:") {
+        @Override
+        List<String> schema() {
+            return Arrays.asList(
+                    "CREATE TABLE machines ("
+                            + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                            + " licence TEXT NOT NULL,"
+                            + " machine TEXT NOT NULL,"
+                            + " first_seen BIGINT NOT NULL,"
+                            + " last_seen BIGINT NOT NULL,"
+                            + " UNIQUE (licence, machine))",
+                    "CREATE TABLE parts ("
+                            + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                            + " kind SMALLINT NOT NULL,"
+                            + " value TEXT NOT NULL,"
+                            + " machine_count BIGINT NOT NULL,"
+                            + " UNIQUE (kind, value))",
+                    "CREATE TABLE machine_part ("
+                            + " part BIGINT NOT NULL REFERENCES parts (id),"
+                            + " machine BIGINT NOT NULL REFERENCES machines (id),"
+                            + " PRIMARY KEY (part, machine))",
+                    "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+        }
+
+        @Override
+        Properties connectionProperties() {
+            Properties properties = new Properties();
+            properties.setProperty("ApplicationName", "hwid-register");
+            return properties;
+        }
+
+        @Override
+        void configure(Connection connection) throws SQLException {
+            connection.setAutoCommit(false);
+        }
+
+        @Override
+        void begin(Connection connection, boolean write) throws SQLException {
+            // The driver begins the transaction with the first statement.
+            if (!write) {
+                execute(connection, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+            }
+        }
+
+        @Override
+        void commit(Connection connection) throws SQLException {
+            connection.commit();
+        }
+
+        @Override
+        void rollback(Connection connection) throws SQLException {
+            connection.rollback();
+        }
+
+        @Override
+        String lockRows() {
+            return " FOR UPDATE";
+        }
+
+        @Override
+        String tableExists() {
+            return "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = ?";
+        }
+
+        @Override
+        void lockSchema(Connection connection) throws SQLException {
+            // Two servers opening an empty database at once must not both create the tables.
+            execute(connection, "SELECT pg_advisory_xact_lock(" + SCHEMA_LOCK_KEY + ")");
+        }
+    };
+
+    /** How long a SQLite writer waits for another's lock before it fails. */
+    static final int BUSY_TIMEOUT_MILLIS = 30_000;
+    /** The advisory lock that serialises creating and migrating the schema: "hwid" in ASCII. */
+    private static final long SCHEMA_LOCK_KEY = 0x68776964L;
+
+    private final String urlPrefix;
+
+    Dialect(String urlPrefix) {
+        this.urlPrefix = urlPrefix;
+    }
+
+    /** The dialect of a JDBC URL, or null for a database the register does not support. */
+    static Dialect of(String url) {
+        for (Dialect dialect : values()) {
+            if (url.startsWith(dialect.urlPrefix)) {
+                return dialect;
+            }
+        }
+        return null;
+    }
+
+    /** The tables and indexes of the schema's current version, in creation order. */
+    abstract List<String> schema();
+
+    abstract Properties connectionProperties();
+
+    abstract void configure(Connection connection) throws SQLException;
+
+    abstract void begin(Connection connection, boolean write) throws SQLException;
+
+    abstract void commit(Connection connection) throws SQLException;
+
+    abstract void rollback(Connection connection) throws SQLException;
+
+    /** What a SELECT appends to lock the rows it reads until the transaction ends. */
+    abstract String lockRows();
+
+    /** A query of one parameter, a table's name, that returns a row if the table exists. */
+    abstract String tableExists();
+
+    abstract void lockSchema(Connection connection) throws SQLException;
+
+    static void execute(Connection connection, String sql) throws SQLException {
+        try (Statement statement = connection.createStatement()) {
+            statement.execute(sql);
+        }
+    }
+}
