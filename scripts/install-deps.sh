@@ -30,6 +30,7 @@ test_packages=("${release_packages[@]}"
     googletest iproute2 util-linux binutils procps   # unit, netns, jvm
     python3                                          # tool: the probe's JSON parsed
     junit5                                           # Java decoder
+    libxerial-sqlite-jdbc-java libpostgresql-jdbc-java  # register: the JDBC drivers
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest
     file pkgconf strace lintian unzip                # packaging
