@@ -4,24 +4,45 @@
 # tests/vm/run-vm.sh gives qemu the disks (of the sizes here) and the NICs
 # that this file expects.
 #
-# hwid_vm_lay_out TUN_COMMAND...: finds the disks, makes /dev/hwid-vm/<case>
-# and the listed drive nodes, adds wlan0 and wlan1 (TUN_COMMAND NAME makes a
-# tun interface), and sets HWID_VM_EXPECTED_RECORD and
-# HWID_VM_EXPECTED_UNPRIVILEGED_RECORD.
+# hwid_vm_lay_out TUN_COMMAND...: writes the machine id, finds the disks,
+# makes /dev/hwid-vm/<case> and the listed drive nodes, waits for the NICs,
+# adds wlan0 and wlan1 (TUN_COMMAND NAME makes a tun interface), and sets
+# HWID_VM_EXPECTED_RECORD and HWID_VM_EXPECTED_UNPRIVILEGED_RECORD.
 
 # case:size in MiB, as run-vm.sh creates the disks; the guest tells them
 # apart by size, since the kernel names them in probing order, which varies.
-hwid_vm_disks='full:1 short:2 leading:3 empty:4 long:5 comma:6 virtio:7 virtio-scsi:8'
+# The NVMe disk and the USB stick (removable) are there for the machine
+# identity; the record reads neither.
+hwid_vm_disks='full:1 short:2 leading:3 empty:4 long:5 comma:6 virtio:7 virtio-scsi:8 nvme:9 stick:10'
 
-# hwid_vm_find_disks: /dev/hwid-vm/<case>, a node (root only, like the
-# kernel's) for each disk.
+# The serials that run-vm.sh gives the disks that the record does not read,
+# and the machine id that every guest writes to /etc/machine-id: the host's
+# would otherwise leak in through the shared root.
+hwid_vm_nvme_serial=HWIDNVME0001
+hwid_vm_stick_serial=HWIDSTICK01
+hwid_vm_machine_id=5e0c1f2a3b4d4c6e8f9a0b1c2d3e4f50
+
+# The NICs' addresses, as run-vm.sh gives them to qemu: e1000, virtio-net,
+# a second virtio-net with qemu's own default address (which `hwid probe`'s
+# checks expect there), and the USB NIC.
+hwid_vm_nic_addresses='02:a0:f0:0a:10:01 02:b1:c2:d3:e4:f5 52:54:00:12:34:56 02:0c:dc:ee:00:01'
+
+# hwid_vm_write_machine_id: this guest's /etc/machine-id, in the overlay.
+hwid_vm_write_machine_id() {
+    printf '%s\n' "$hwid_vm_machine_id" > /etc/machine-id
+}
+
+# hwid_vm_find_disks [DISKS]: /dev/hwid-vm/<case>, a node (root only, like
+# the kernel's) for each disk of DISKS (case:size words, hwid_vm_disks by
+# default).
 hwid_vm_find_disks() {
-    local tries=0 missing entry size block
+    local tries=0 missing entry size block disks=${1:-$hwid_vm_disks}
     mkdir -p /dev/hwid-vm
-    # libata and the SCSI layer probe asynchronously: wait for every disk.
+    # libata, the SCSI layer, NVMe and USB probe asynchronously: wait for
+    # every disk.
     while :; do
         missing=
-        for entry in $hwid_vm_disks; do
+        for entry in $disks; do
             [ -b "/dev/hwid-vm/${entry%%:*}" ] && continue
             size=${entry#*:}
             for block in /sys/block/*; do
@@ -48,8 +69,29 @@ hwid_vm_node() {
     cp -a "/dev/hwid-vm/$2" "$1"
 }
 
+# hwid_vm_wait_for_nics [ADDRESSES]: waits until an interface has each of
+# the addresses (hwid_vm_nic_addresses by default): the USB NIC comes up
+# once the USB bus has been enumerated.
+hwid_vm_wait_for_nics() {
+    local tries=0 missing address addresses=${1:-$hwid_vm_nic_addresses}
+    while :; do
+        missing=
+        for address in $addresses; do
+            grep -qx "$address" /sys/class/net/*/address || missing="$missing $address"
+        done
+        [ -z "$missing" ] && return 0
+        tries=$((tries + 1))
+        if [ $tries -ge 300 ]; then
+            echo "guest: no interface has the addresses$missing"
+            ls -l /sys/class/net
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
 hwid_vm_lay_out() {
-    hwid_vm_find_disks || return 1
+    hwid_vm_write_machine_id && hwid_vm_find_disks && hwid_vm_wait_for_nics || return 1
     # The listed drive nodes: /dev/hda reaches the same disk as /dev/sdb;
     # /dev/hdb and /dev/hdd are disks without ATA identify data.
     hwid_vm_node /dev/hda long &&

@@ -17,11 +17,12 @@
 # The VM (qemu, TCG) has chosen hardware: six ATA disks with chosen serial
 # numbers (on the PIIX IDE controller and an AHCI controller of the pc
 # machine; on virt, which has no PIIX, all on the AHCI controller), two of
-# them named as real drives, a virtio-blk and a virtio-scsi disk, two NICs
-# with chosen MACs that the kernel names eth0 and eth1, a third, eth2,
-# with qemu's default MAC, and a USB NIC. Each disk has a size of its own,
-# by which the guest finds it. The host's root is shared read-only, so the guest runs the
-# build trees and JVMs of the host in place.
+# them named as real drives, a virtio-blk, a virtio-scsi and an NVMe disk, a
+# USB stick, two NICs with chosen MACs that the kernel names eth0 and eth1,
+# a third, eth2, with qemu's default MAC, and a USB NIC. Each disk has a
+# size of its own, by which the guest finds it. The host's root is shared
+# read-only, so the guest runs the build trees and JVMs of the host in
+# place.
 #
 # WORK_DIR receives the disk images, console.log (the kernel's console) and
 # results.log (what the stage printed, then "hwid-vm-status: N").
@@ -136,6 +137,11 @@ disk long        ide-hd "$5,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ,model=Samsung SSD 
 disk comma       ide-hd "$6,serial=A,,B"
 disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
 disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
+disk nvme        nvme "serial=$hwid_vm_nvme_serial"
+disk stick       usb-storage "bus=xhci.0,removable=on,serial=$hwid_vm_stick_serial"
+# The NICs' addresses, for qemu below; the third is qemu's own default,
+# given so that it stays that NIC's.
+set -- $hwid_vm_nic_addresses
 
 # One host thread for both virtual processors: with multi-threaded TCG the
 # 32-bit JVM's threads check hung now and then in the guest on a busy host
@@ -160,12 +166,12 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
     -device ich9-ahci,id=ahci \
     -device virtio-scsi-pci,id=scsi \
-    "${disk_args[@]}" \
-    -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=02:A0:F0:0A:10:01 \
-    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=02:B1:C2:D3:E4:F5 \
-    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2 \
     -device qemu-xhci,id=xhci \
-    -netdev hubport,id=net3,hubid=0 -device usb-net,bus=xhci.0,netdev=net3,mac=02:0C:DC:EE:00:01 &
+    "${disk_args[@]}" \
+    -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=$1 \
+    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=$2 \
+    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2,mac=$3 \
+    -netdev hubport,id=net3,hubid=0 -device usb-net,bus=xhci.0,netdev=net3,mac=$4 &
 qemu_pid=$!
 
 # The verdict is the results' last line. A guest that has written it but
