@@ -198,8 +198,7 @@ public final class RegisterCommand {
                 Options options = new Options(args, usage, "--identity", "--record", "--key");
                 options.positional(2, 2, "LICENCE MACHINE");
                 MachineEntry machine = register.add(options.argument(0), options.argument(1), identity(options));
-                out.println(machine.getLicence() + " " + machine.getMachine() + ": " + machine.getParts().size()
-                        + " parts, first seen " + machine.getFirstSeen() + ", last seen " + machine.getLastSeen());
+                out.println(machine.getLicence() + " " + machine.getMachine() + ": " + Report.seen(machine));
                 return EXIT_SUCCESS;
             }
             case "find": {

@@ -75,12 +75,18 @@ final class Report {
 
     static void machines(PrintStream out, List<MachineEntry> machines) {
         for (MachineEntry machine : machines) {
-            out.println(machine.getMachine() + ": " + machine.getParts().size() + " parts, first seen "
-                    + machine.getFirstSeen() + ", last seen " + machine.getLastSeen());
+            out.println(machine.getMachine() + ": " + seen(machine));
             for (Part part : machine.getParts()) {
                 out.println("  " + pad(part.getKind().toString()) + value(part));
             }
         }
+    }
+
+    /** How many parts a machine holds and when it was seen, as add and list print it. */
+    static String seen(MachineEntry machine) {
+        int parts = machine.getParts().size();
+        return parts + (parts == 1 ? " part" : " parts") + ", first seen " + machine.getFirstSeen()
+                + ", last seen " + machine.getLastSeen();
     }
 
     private static void parts(PrintStream out, String verdict, List<Part> parts) {
