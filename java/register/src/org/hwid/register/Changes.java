@@ -4,7 +4,6 @@ import java.sql.PreparedStatement;
 import java.sql.ResultSet;
 import java.sql.SQLException;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
@@ -16,47 +15,29 @@ import java.util.TreeMap;
  * <p>Every write takes its row locks in one order, so that writers on
  * PostgreSQL never wait for each other in a circle: first the machines' rows,
  * sorted by licence and machine id (the upsert or the SELECT … FOR UPDATE
- * locks each), then the parts' rows, sorted by kind and value (the upsert or
- * the UPDATE of their counts locks each), and only then the postings, which
- * belong to machines already locked. A part whose count reaches zero is
- * deleted last, under its lock.
+ * locks each), then the parts' rows, sorted by kind and value (the upsert of
+ * their counts locks each), and only then the postings, which belong to
+ * machines already locked. A part whose count reaches zero is deleted last,
+ * under its lock.
  */
 final class Changes {
 
-    private static final String ADD_MACHINE = "INSERT INTO machines (licence, machine, first_seen, last_seen)"
-            + " VALUES (?, ?, ?, ?) ON CONFLICT (licence, machine) DO UPDATE SET last_seen = excluded.last_seen"
-            + " RETURNING id, first_seen, last_seen";
-    private static final String IMPORT_MACHINE = "INSERT INTO machines (licence, machine, first_seen, last_seen)"
-            + " VALUES (?, ?, ?, ?) ON CONFLICT (licence, machine)"
-            + " DO UPDATE SET first_seen = excluded.first_seen, last_seen = excluded.last_seen"
-            + " RETURNING id, first_seen, last_seen";
-    static final String PARTS_OF_MACHINE = "SELECT p.id, p.kind, p.value FROM machine_part mp"
-            + " JOIN parts p ON p.id = mp.part WHERE mp.machine = ?";
-    private static final String ADD_PART = "INSERT INTO parts (kind, value, machine_count) VALUES (?, ?, ?)"
-            + " ON CONFLICT (kind, value) DO UPDATE SET machine_count = parts.machine_count + excluded.machine_count"
-            + " RETURNING id, machine_count";
-    private static final String COUNT_PART = "UPDATE parts SET machine_count = machine_count + ? WHERE id = ?"
-            + " RETURNING machine_count";
-    private static final String DELETE_UNUSED_PART = "DELETE FROM parts WHERE id = ? AND machine_count = 0";
-    private static final String ADD_POSTING = "INSERT INTO machine_part (part, machine) VALUES (?, ?)";
-    private static final String DELETE_POSTING = "DELETE FROM machine_part WHERE part = ? AND machine = ?";
-    private static final String DELETE_MACHINE = "DELETE FROM machines WHERE id = ?";
-
     /** What one write does to one part: its count's change and the postings it gains and loses. */
     private static final class PartChange {
-        long id = -1;
-        long count;
         int delta;
+        long id = -1;
         final List<Long> gainedBy = new ArrayList<Long>();
         final List<Long> lostBy = new ArrayList<Long>();
     }
 
     private final Statements statements;
     private final Dialect dialect;
+    private final Store store;
 
     Changes(Statements statements, Dialect dialect) {
         this.statements = statements;
         this.dialect = dialect;
+        this.store = Store.of(dialect, statements);
     }
 
     /**
@@ -65,58 +46,43 @@ final class Changes {
      * an import, both set to those it carries). Of two registrations of one
      * machine, the later wins.
      *
-     * @return the machines as written, in the order of the registrations
-     *     (one entry for a machine given twice, at its last place)
+     * @return the machines as written, one for each machine, by licence and machine id
      */
     List<MachineEntry> write(List<Registration> registrations, long now) throws SQLException {
-        Map<String, Registration> byMachine = new TreeMap<String, Registration>();
+        TreeMap<String, Registration> byMachine = new TreeMap<String, Registration>();
+        boolean keepTimes = false;
         for (Registration registration : registrations) {
-            // The separator cannot occur in an id, so the key sorts by licence, then machine.
-            byMachine.put(registration.getLicence() + '\n' + registration.getMachine(), registration);
+            byMachine.put(MachineRow.key(registration.getLicence(), registration.getMachine()), registration);
+            keepTimes = registration.carriesTimes();
         }
+        if (byMachine.isEmpty()) {
+            return new ArrayList<MachineEntry>();
+        }
+        List<Registration> sorted = new ArrayList<Registration>(byMachine.values());
+        Map<String, MachineRow> rows = store.upsertMachines(sorted, now, keepTimes);
+        List<Long> machineIds = new ArrayList<Long>();
+        for (MachineRow row : rows.values()) {
+            machineIds.add(row.id);
+        }
+        Map<Long, Map<Part, Long>> held = store.partsOf(machineIds);
         TreeMap<Part, PartChange> changes = new TreeMap<Part, PartChange>();
-        Map<Registration, MachineEntry> written = new HashMap<Registration, MachineEntry>();
-        for (Registration registration : byMachine.values()) {
-            PreparedStatement upsert = statements.get(registration.carriesTimes() ? IMPORT_MACHINE : ADD_MACHINE);
-            upsert.setString(1, registration.getLicence());
-            upsert.setString(2, registration.getMachine());
-            upsert.setLong(3, registration.carriesTimes() ? registration.firstSeen() : now);
-            upsert.setLong(4, registration.carriesTimes() ? registration.lastSeen() : now);
-            long machineId;
-            long firstSeen;
-            long lastSeen;
-            try (ResultSet row = upsert.executeQuery()) {
-                row.next();
-                machineId = row.getLong(1);
-                firstSeen = row.getLong(2);
-                lastSeen = row.getLong(3);
-            }
-            Map<Part, Long> old = partsOf(machineId);
-            List<Part> parts = registration.getIdentity().getParts();
+        List<MachineEntry> written = new ArrayList<MachineEntry>();
+        for (Map.Entry<String, Registration> entry : byMachine.entrySet()) {
+            MachineRow row = rows.get(entry.getKey());
+            Map<Part, Long> old = held.get(row.id);
+            List<Part> parts = entry.getValue().getIdentity().getParts();
             for (Part part : parts) {
                 if (old.remove(part) == null) {
                     PartChange change = changeOf(changes, part);
                     change.delta++;
-                    change.gainedBy.add(machineId);
+                    change.gainedBy.add(row.id);
                 }
             }
-            for (Map.Entry<Part, Long> lost : old.entrySet()) {
-                PartChange change = changeOf(changes, lost.getKey());
-                change.id = lost.getValue();
-                change.delta--;
-                change.lostBy.add(machineId);
-            }
-            written.put(registration, new MachineEntry(registration.getLicence(), registration.getMachine(),
-                    firstSeen, lastSeen, parts));
+            lose(changes, row.id, old);
+            written.add(row.entry(parts));
         }
         apply(changes);
-        List<MachineEntry> result = new ArrayList<MachineEntry>();
-        for (Registration registration : registrations) {
-            if (byMachine.get(registration.getLicence() + '\n' + registration.getMachine()) == registration) {
-                result.add(written.get(registration));
-            }
-        }
-        return result;
+        return written;
     }
 
     /**
@@ -140,38 +106,25 @@ final class Changes {
                 machineIds.add(rows.getLong(1));
             }
         }
+        if (machineIds.isEmpty()) {
+            return 0;
+        }
         TreeMap<Part, PartChange> changes = new TreeMap<Part, PartChange>();
-        for (long machineId : machineIds) {
-            for (Map.Entry<Part, Long> held : partsOf(machineId).entrySet()) {
-                PartChange change = changeOf(changes, held.getKey());
-                change.id = held.getValue();
-                change.delta--;
-                change.lostBy.add(machineId);
-            }
+        for (Map.Entry<Long, Map<Part, Long>> held : store.partsOf(machineIds).entrySet()) {
+            lose(changes, held.getKey(), held.getValue());
         }
         apply(changes);
-        if (!machineIds.isEmpty()) {
-            PreparedStatement delete = statements.get(DELETE_MACHINE);
-            for (long machineId : machineIds) {
-                delete.setLong(1, machineId);
-                delete.addBatch();
-            }
-            delete.executeBatch();
-        }
+        store.deleteMachines(machineIds);
         return machineIds.size();
     }
 
-    /** A machine's parts, each with its row's id. */
-    private Map<Part, Long> partsOf(long machineId) throws SQLException {
-        PreparedStatement select = statements.get(PARTS_OF_MACHINE);
-        select.setLong(1, machineId);
-        Map<Part, Long> parts = new HashMap<Part, Long>();
-        try (ResultSet rows = select.executeQuery()) {
-            while (rows.next()) {
-                parts.put(Part.trusted(PartKind.ofCode(rows.getInt(2)), rows.getString(3)), rows.getLong(1));
-            }
+    private static void lose(Map<Part, PartChange> changes, long machineId, Map<Part, Long> lost) {
+        for (Map.Entry<Part, Long> part : lost.entrySet()) {
+            PartChange change = changeOf(changes, part.getKey());
+            change.id = part.getValue();
+            change.delta--;
+            change.lostBy.add(machineId);
         }
-        return parts;
     }
 
     private static PartChange changeOf(Map<Part, PartChange> changes, Part part) {
@@ -185,66 +138,33 @@ final class Changes {
 
     /** Counts, postings and unused parts, the parts' rows locked in the map's order. */
     private void apply(TreeMap<Part, PartChange> changes) throws SQLException {
-        for (Map.Entry<Part, PartChange> entry : changes.entrySet()) {
-            Part part = entry.getKey();
-            PartChange change = entry.getValue();
-            if (!change.gainedBy.isEmpty()) {
-                // The part's row may not exist yet; if it does not, no machine
-                // loses the part here, so the count it is made with is positive.
-                PreparedStatement upsert = statements.get(ADD_PART);
-                upsert.setInt(1, part.getKind().code());
-                upsert.setString(2, part.getValue());
-                upsert.setInt(3, change.delta);
-                try (ResultSet row = upsert.executeQuery()) {
-                    row.next();
-                    change.id = row.getLong(1);
-                    change.count = row.getLong(2);
-                }
-            } else {
-                PreparedStatement count = statements.get(COUNT_PART);
-                count.setInt(1, change.delta);
-                count.setLong(2, change.id);
-                try (ResultSet row = count.executeQuery()) {
-                    row.next();
-                    change.count = row.getLong(1);
-                }
+        TreeMap<Part, Integer> deltas = new TreeMap<Part, Integer>();
+        for (Map.Entry<Part, PartChange> change : changes.entrySet()) {
+            // A part gained by one machine and lost by another needs no count, but
+            // its id, which the count's statement gives, for the new posting.
+            if (change.getValue().delta != 0 || !change.getValue().gainedBy.isEmpty()) {
+                deltas.put(change.getKey(), change.getValue().delta);
             }
         }
-        PreparedStatement deletePosting = statements.get(DELETE_POSTING);
-        PreparedStatement addPosting = statements.get(ADD_POSTING);
-        boolean deletes = false;
-        boolean adds = false;
-        for (PartChange change : changes.values()) {
+        Map<Part, long[]> counted = store.count(deltas);
+        List<long[]> deleted = new ArrayList<long[]>();
+        List<long[]> added = new ArrayList<long[]>();
+        List<Long> unused = new ArrayList<Long>();
+        for (Map.Entry<Part, PartChange> entry : changes.entrySet()) {
+            PartChange change = entry.getValue();
+            long[] idAndCount = counted.get(entry.getKey());
+            long id = idAndCount != null ? idAndCount[0] : change.id;
             for (long machineId : change.lostBy) {
-                deletePosting.setLong(1, change.id);
-                deletePosting.setLong(2, machineId);
-                deletePosting.addBatch();
-                deletes = true;
+                deleted.add(new long[] {id, machineId});
             }
             for (long machineId : change.gainedBy) {
-                addPosting.setLong(1, change.id);
-                addPosting.setLong(2, machineId);
-                addPosting.addBatch();
-                adds = true;
+                added.add(new long[] {id, machineId});
+            }
+            if (idAndCount != null && idAndCount[1] == 0) {
+                unused.add(id);
             }
         }
-        if (deletes) {
-            deletePosting.executeBatch();
-        }
-        if (adds) {
-            addPosting.executeBatch();
-        }
-        PreparedStatement deletePart = statements.get(DELETE_UNUSED_PART);
-        boolean unused = false;
-        for (PartChange change : changes.values()) {
-            if (change.count == 0) {
-                deletePart.setLong(1, change.id);
-                deletePart.addBatch();
-                unused = true;
-            }
-        }
-        if (unused) {
-            deletePart.executeBatch();
-        }
+        store.postings(deleted, added);
+        store.deleteUnusedParts(unused);
     }
 }

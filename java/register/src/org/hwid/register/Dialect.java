@@ -60,8 +60,8 @@ enum Dialect {
         }
 
         @Override
-        void begin(Connection connection, boolean write) throws SQLException {
-            execute(connection, write ? "BEGIN IMMEDIATE" : "BEGIN");
+        void begin(Connection connection, Access access) throws SQLException {
+            execute(connection, access == Access.WRITE ? "BEGIN IMMEDIATE" : "BEGIN");
         }
 
         @Override
@@ -140,9 +140,10 @@ enum Dialect {
         }
 
         @Override
-        void begin(Connection connection, boolean write) throws SQLException {
-            // The driver begins the transaction with the first statement.
-            if (!write) {
+        void begin(Connection connection, Access access) throws SQLException {
+            // The driver begins the transaction with the first statement; a
+            // read of one statement sees one committed state at READ COMMITTED.
+            if (access == Access.READ) {
                 execute(connection, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
             }
         }
@@ -174,6 +175,16 @@ enum Dialect {
         }
     };
 
+    /** What a transaction does, which decides how it begins. */
+    enum Access {
+        /** Writes. */
+        WRITE,
+        /** Reads with several statements, which must see one committed state. */
+        READ,
+        /** Reads, on PostgreSQL with a single statement (a find). */
+        READ_ONE_STATEMENT
+    }
+
     /** How long a SQLite writer waits for another's lock before it fails. */
     static final int BUSY_TIMEOUT_MILLIS = 30_000;
     /** The advisory lock that serialises creating and migrating the schema: "hwid" in ASCII. */
@@ -202,7 +213,7 @@ enum Dialect {
 
     abstract void configure(Connection connection) throws SQLException;
 
-    abstract void begin(Connection connection, boolean write) throws SQLException;
+    abstract void begin(Connection connection, Access access) throws SQLException;
 
     abstract void commit(Connection connection) throws SQLException;
 

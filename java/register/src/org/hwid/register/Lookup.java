@@ -20,9 +20,6 @@ import org.hwid.hid.MachineIdentity;
  */
 final class Lookup {
 
-    private static final String PART = "SELECT id, machine_count FROM parts WHERE kind = ? AND value = ?";
-    private static final String POSTINGS = "SELECT machine FROM machine_part WHERE part = ?";
-    private static final String MACHINE = "SELECT licence, machine, first_seen, last_seen FROM machines WHERE id = ?";
     private static final String MACHINES_OF_LICENCE =
             "SELECT id, licence, machine, first_seen, last_seen FROM machines WHERE licence = ? ORDER BY machine";
     private static final String SHARED_PARTS = "SELECT p.id, p.kind, p.value FROM parts p"
@@ -45,38 +42,12 @@ final class Lookup {
         }
     };
 
-    /** A part of the identity looked for, and how many machines hold it (0 if none). */
-    private static final class Probe {
-        final long id;
-        final long count;
-
-        Probe(long id, long count) {
-            this.id = id;
-            this.count = count;
-        }
-    }
-
-    /** A row of the machines table. */
-    private static final class MachineRow {
-        final long id;
-        final String licence;
-        final String machine;
-        final long firstSeen;
-        final long lastSeen;
-
-        MachineRow(long id, String licence, String machine, long firstSeen, long lastSeen) {
-            this.id = id;
-            this.licence = licence;
-            this.machine = machine;
-            this.firstSeen = firstSeen;
-            this.lastSeen = lastSeen;
-        }
-    }
-
     private final Statements statements;
+    private final Store store;
 
-    Lookup(Statements statements) {
+    Lookup(Statements statements, Dialect dialect) {
         this.statements = statements;
+        this.store = Store.of(dialect, statements);
     }
 
     /**
@@ -92,37 +63,8 @@ final class Lookup {
         if (least == 0) {
             return Collections.emptyList();
         }
-        List<Probe> probes = new ArrayList<Probe>();
-        PreparedStatement select = statements.get(PART);
-        for (Part part : parts) {
-            select.setInt(1, part.getKind().code());
-            select.setString(2, part.getValue());
-            try (ResultSet row = select.executeQuery()) {
-                probes.add(row.next() ? new Probe(row.getLong(1), row.getLong(2)) : new Probe(-1, 0));
-            }
-        }
-        Collections.sort(probes, new Comparator<Probe>() {
-            @Override
-            public int compare(Probe a, Probe b) {
-                return Long.compare(a.count, b.count);
-            }
-        });
-        Set<Long> candidates = new LinkedHashSet<Long>();
-        PreparedStatement postings = statements.get(POSTINGS);
-        for (Probe probe : probes.subList(0, n - least + 1)) {
-            if (probe.id < 0) {
-                continue;
-            }
-            postings.setLong(1, probe.id);
-            try (ResultSet rows = postings.executeQuery()) {
-                while (rows.next()) {
-                    candidates.add(rows.getLong(1));
-                }
-            }
-        }
         List<Match> matches = new ArrayList<Match>();
-        for (long candidate : candidates) {
-            MachineEntry machine = machine(candidate);
+        for (MachineEntry machine : store.candidates(parts, n - least + 1)) {
             Match match = compare(machine, parts);
             if (policy.isMet(match.getFound(), n)) {
                 matches.add(match);
@@ -203,15 +145,6 @@ final class Lookup {
         return parts;
     }
 
-    private MachineEntry machine(long id) throws SQLException {
-        PreparedStatement select = statements.get(MACHINE);
-        select.setLong(1, id);
-        try (ResultSet row = select.executeQuery()) {
-            row.next();
-            return new MachineEntry(row.getString(1), row.getString(2), row.getLong(3), row.getLong(4), partsOf(id));
-        }
-    }
-
     /** The machines a query of (id, licence, machine, first seen, last seen) rows gives, with their parts. */
     private List<MachineEntry> machines(PreparedStatement select) throws SQLException {
         List<MachineRow> rows = new ArrayList<MachineRow>();
@@ -224,21 +157,8 @@ final class Lookup {
         // The parts are read once the rows are: one statement's result at a time.
         List<MachineEntry> machines = new ArrayList<MachineEntry>();
         for (MachineRow row : rows) {
-            machines.add(new MachineEntry(row.licence, row.machine, row.firstSeen, row.lastSeen, partsOf(row.id)));
+            machines.add(new MachineEntry(row.licence, row.machine, row.firstSeen, row.lastSeen, store.sortedPartsOf(row.id)));
         }
         return machines;
-    }
-
-    private List<Part> partsOf(long machineId) throws SQLException {
-        PreparedStatement select = statements.get(Changes.PARTS_OF_MACHINE);
-        select.setLong(1, machineId);
-        List<Part> parts = new ArrayList<Part>();
-        try (ResultSet rows = select.executeQuery()) {
-            while (rows.next()) {
-                parts.add(Part.trusted(PartKind.ofCode(rows.getInt(2)), rows.getString(3)));
-            }
-        }
-        Collections.sort(parts);
-        return parts;
     }
 }

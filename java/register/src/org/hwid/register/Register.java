@@ -18,6 +18,7 @@ import java.util.Objects;
 import java.util.Properties;
 
 import org.hwid.hid.MachineIdentity;
+import org.hwid.register.Dialect.Access;
 
 /**
  * The vendor's register of machines: for each licence, the machines it was
@@ -128,7 +129,7 @@ public final class Register implements AutoCloseable {
      */
     public MachineEntry add(String licence, String machine, Identity identity) throws RegisterException {
         Registration registration = new Registration(licence, machine, identity);
-        return inTransaction(true, true, statements -> new Changes(statements, dialect)
+        return inTransaction(Access.WRITE, true, statements -> new Changes(statements, dialect)
                 .write(Collections.singletonList(registration), clock.millis()).get(0));
     }
 
@@ -144,7 +145,7 @@ public final class Register implements AutoCloseable {
         for (Registration registration : batch) {
             Objects.requireNonNull(registration, "registration");
         }
-        inTransaction(true, true, statements -> new Changes(statements, dialect).write(batch, clock.millis()));
+        inTransaction(Access.WRITE, true, statements -> new Changes(statements, dialect).write(batch, clock.millis()));
     }
 
     /**
@@ -163,7 +164,7 @@ public final class Register implements AutoCloseable {
         Objects.requireNonNull(identity, "identity");
         Objects.requireNonNull(policy, "policy");
         checkLimit(limit);
-        return inTransaction(false, true, statements -> new Lookup(statements).find(identity, policy, limit));
+        return inTransaction(Access.READ_ONE_STATEMENT, true, statements -> new Lookup(statements, dialect).find(identity, policy, limit));
     }
 
     /**
@@ -178,7 +179,7 @@ public final class Register implements AutoCloseable {
      */
     public List<Clone> clones(int limit) throws RegisterException {
         checkLimit(limit);
-        return inTransaction(false, true, statements -> new Lookup(statements).clones(limit));
+        return inTransaction(Access.READ, true, statements -> new Lookup(statements, dialect).clones(limit));
     }
 
     /**
@@ -210,7 +211,7 @@ public final class Register implements AutoCloseable {
      */
     public List<MachineEntry> list(String licence) throws RegisterException {
         String checked = Names.check("licence id", licence);
-        return inTransaction(false, true, statements -> new Lookup(statements).list(checked));
+        return inTransaction(Access.READ, true, statements -> new Lookup(statements, dialect).list(checked));
     }
 
     /**
@@ -223,7 +224,7 @@ public final class Register implements AutoCloseable {
      */
     public long exportTo(Writer out) throws RegisterException, IOException {
         Objects.requireNonNull(out, "out");
-        return inTransaction(false, false, statements -> export(statements, out));
+        return inTransaction(Access.READ, false, statements -> export(statements, out));
     }
 
     /**
@@ -239,7 +240,7 @@ public final class Register implements AutoCloseable {
      */
     public long importFrom(Reader in) throws RegisterException, IOException {
         Objects.requireNonNull(in, "in");
-        return inTransaction(true, false, statements -> importLines(statements, in));
+        return inTransaction(Access.WRITE, false, statements -> importLines(statements, in));
     }
 
     /**
@@ -264,7 +265,7 @@ public final class Register implements AutoCloseable {
     }
 
     private int remove(String licence, String machine) throws RegisterException {
-        return inTransaction(true, true, statements -> new Changes(statements, dialect).remove(licence, machine));
+        return inTransaction(Access.WRITE, true, statements -> new Changes(statements, dialect).remove(licence, machine));
     }
 
     private long export(Statements statements, Writer out) throws SQLException, IOException {
@@ -365,7 +366,7 @@ public final class Register implements AutoCloseable {
         }
     }
 
-    private <T, X extends Exception> T inTransaction(boolean write, boolean mayRerun, Work<T, X> work)
+    private <T, X extends Exception> T inTransaction(Access access, boolean mayRerun, Work<T, X> work)
             throws RegisterException, X {
         for (int attempt = 1;; attempt++) {
             if (statements == null) {
@@ -373,7 +374,7 @@ public final class Register implements AutoCloseable {
             }
             boolean done = false;
             try {
-                dialect.begin(statements.connection(), write);
+                dialect.begin(statements.connection(), access);
                 T result = work.run(statements);
                 dialect.commit(statements.connection());
                 done = true;
@@ -387,7 +388,7 @@ public final class Register implements AutoCloseable {
                     }
                     throw failure("the connection to the database was lost", e);
                 }
-                throw failure(write ? "the register could not be changed" : "the register could not be read", e);
+                throw failure(access == Access.WRITE ? "the register could not be changed" : "the register could not be read", e);
             } finally {
                 if (!done) {
                     rollback();

@@ -35,7 +35,7 @@ final class Schema {
      *     tables of the register without a version
      */
     static void prepare(Connection connection, Dialect dialect) throws SQLException, RegisterException {
-        dialect.begin(connection, true);
+        dialect.begin(connection, Dialect.Access.WRITE);
         boolean done = false;
         try {
             dialect.lockSchema(connection);
