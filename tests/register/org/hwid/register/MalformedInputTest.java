@@ -32,13 +32,13 @@ class MalformedInputTest {
     @TempDir
     Path tempDir;
 
-    private String database;
+    private RegisterDatabase database;
     private Register register;
 
     @BeforeEach
     void open() throws Exception {
         database = RegisterDatabase.fresh(tempDir);
-        register = Register.open(database);
+        register = database.open();
         register.add("L0", "kept", Parts.identity("n1"));
     }
 
@@ -48,9 +48,9 @@ class MalformedInputTest {
     }
 
     private void assertNothingStored() throws Exception {
-        assertEquals(1, RegisterDatabase.rows(database, "machines"));
-        assertEquals(1, RegisterDatabase.rows(database, "machine_part"));
-        assertEquals(1, RegisterDatabase.rows(database, "parts"));
+        assertEquals(1, database.rows("machines"));
+        assertEquals(1, database.rows("machine_part"));
+        assertEquals(1, database.rows("parts"));
     }
 
     private static String repeat(char c, int times) {
@@ -191,8 +191,8 @@ class MalformedInputTest {
         List<Match> found = register.find(identity, MachineIdentity.Policy.ALL, 10);
         assertEquals(1, found.size());
         assertEquals(serial, found.get(0).getMachine().getParts().get(0).getValue());
-        assertEquals(2, RegisterDatabase.rows(database, "parts"), "the tables are all there");
-        assertEquals(2, RegisterDatabase.rows(database, "machines"));
+        assertEquals(2, database.rows("parts"), "the tables are all there");
+        assertEquals(2, database.rows("machines"));
     }
 
     @Test

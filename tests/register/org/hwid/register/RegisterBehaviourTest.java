@@ -62,14 +62,14 @@ class RegisterBehaviourTest {
     @TempDir
     Path tempDir;
 
-    private String database;
+    private RegisterDatabase database;
     private final HandClock clock = new HandClock();
     private Register register;
 
     @BeforeEach
     void open() throws Exception {
         database = RegisterDatabase.fresh(tempDir);
-        register = Register.open(database, null, null, clock);
+        register = database.open(clock);
     }
 
     @AfterEach
@@ -78,7 +78,7 @@ class RegisterBehaviourTest {
     }
 
     private void assertConsistent() throws Exception {
-        assertEquals(Arrays.asList(), RegisterDatabase.brokenInvariants(database));
+        assertEquals(Arrays.asList(), database.brokenInvariants());
     }
 
     /**
@@ -180,7 +180,7 @@ class RegisterBehaviourTest {
         assertEquals(second.getLastSeen(), listed.get(0).getLastSeen());
         assertTrue(register.find(Parts.identity("n2 d3"), MachineIdentity.Policy.ANY, 10).isEmpty(),
                 "the replaced parts find nothing");
-        assertEquals(2, RegisterDatabase.rows(database, "parts"), "unused parts are deleted");
+        assertEquals(2, database.rows("parts"), "unused parts are deleted");
         assertConsistent();
     }
 
@@ -203,7 +203,7 @@ class RegisterBehaviourTest {
         assertTrue(register.list("L1").isEmpty());
         assertEquals(Arrays.asList("c"), machines(register.list("L2")), "another licence's machines stay");
         assertEquals(parts("n1 n4"), register.list("L2").get(0).getParts());
-        assertEquals(2, RegisterDatabase.rows(database, "parts"));
+        assertEquals(2, database.rows("parts"));
         assertConsistent();
     }
 
@@ -273,7 +273,7 @@ class RegisterBehaviourTest {
         Path elsewhere = tempDir.resolve("elsewhere");
         elsewhere.toFile().mkdirs();
         database = RegisterDatabase.fresh(elsewhere);
-        register = Register.open(database, null, null, clock);
+        register = database.open(clock);
         assertEquals(2, register.importFrom(new StringReader(exported.toString())));
         StringWriter again = new StringWriter();
         register.exportTo(again);
@@ -301,7 +301,7 @@ class RegisterBehaviourTest {
         assertTrue(refused.getMessage().startsWith("line 2501: "), refused.getMessage());
         assertTrue(register.list("L1").isEmpty());
         assertEquals(Arrays.asList("kept"), machines(register.list("L0")));
-        assertEquals(1, RegisterDatabase.rows(database, "machines"));
+        assertEquals(1, database.rows("machines"));
         assertConsistent();
     }
 
@@ -309,14 +309,14 @@ class RegisterBehaviourTest {
     void reopensItsOwnSchemaAndRefusesANewerOne() throws Exception {
         register.add("L1", "a", Parts.identity("n1"));
         register.close();
-        register = Register.open(database, null, null, clock);
+        register = database.open(clock);
         assertEquals(1, register.list("L1").size());
 
-        try (java.sql.Connection connection = java.sql.DriverManager.getConnection(RegisterDatabase.url(database));
+        try (java.sql.Connection connection = database.connect();
                 java.sql.Statement statement = connection.createStatement()) {
             statement.executeUpdate("UPDATE register_version SET version = " + (Schema.VERSION + 1));
         }
-        RegisterException refused = assertThrows(RegisterException.class, () -> Register.open(database));
+        RegisterException refused = assertThrows(RegisterException.class, () -> database.open());
         assertTrue(refused.getMessage().contains("newer than this library's"), refused.getMessage());
     }
 }

@@ -1,46 +1,90 @@
 package org.hwid.register;
 
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.sql.Connection;
 import java.sql.DriverManager;
 import java.sql.ResultSet;
 import java.sql.SQLException;
 import java.sql.Statement;
+import java.time.Clock;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Properties;
 
 /**
- * The database a register test runs against. The harness names it with the
- * system property hwid.register.database, a JDBC URL of a database the test
- * may empty (PostgreSQL: a cluster the tier starts itself); without it each
- * case gets an SQLite file of its own in its temporary directory, named by
- * its path as a user would name it.
+ * The database a register test runs against, chosen by the system property
+ * hwid.register.database: {@code sqlite} (or unset), an SQLite file of the
+ * case's own in its temporary directory, named by its path as a user would
+ * name it; or {@code postgresql}, the cluster that tests/lib/postgres-cluster.sh
+ * starts, named by its environment (HWID_PG_URL, HWID_PG_USER,
+ * HWID_PG_PASSWORD_FILE), whose register tables each case drops first.
  */
 final class RegisterDatabase {
 
     static final String PROPERTY = "hwid.register.database";
 
-    private RegisterDatabase() {
+    /** What Register.open takes: a URL or a path. */
+    final String database;
+    private final String user;
+    private final char[] password;
+
+    private RegisterDatabase(String database, String user, char[] password) {
+        this.database = database;
+        this.user = user;
+        this.password = password;
     }
 
     /** @return the database for one case, without any of the register's tables */
-    static String fresh(Path tempDir) throws SQLException {
-        String url = System.getProperty(PROPERTY);
-        if (url == null || url.isEmpty()) {
-            return tempDir.resolve("register.db").toString();
+    static RegisterDatabase fresh(Path tempDir) throws SQLException, IOException {
+        String kind = System.getProperty(PROPERTY, "sqlite");
+        switch (kind) {
+            case "sqlite":
+                return new RegisterDatabase(tempDir.resolve("register.db").toString(), null, null);
+            case "postgresql":
+                RegisterDatabase cluster = new RegisterDatabase(environment("HWID_PG_URL"),
+                        environment("HWID_PG_USER"), new String(Files.readAllBytes(
+                                Paths.get(environment("HWID_PG_PASSWORD_FILE"))), StandardCharsets.UTF_8)
+                                .trim().toCharArray());
+                try (Connection connection = cluster.connect(); Statement statement = connection.createStatement()) {
+                    for (String table : Schema.TABLES) {
+                        statement.execute("DROP TABLE IF EXISTS " + table);
+                    }
+                }
+                return cluster;
+            default:
+                throw new IllegalArgumentException("-D" + PROPERTY + " is sqlite or postgresql, not " + kind);
         }
-        try (Connection connection = DriverManager.getConnection(url);
-                Statement statement = connection.createStatement()) {
-            for (String table : Schema.TABLES) {
-                statement.execute("DROP TABLE IF EXISTS " + table);
-            }
-        }
-        return url;
     }
 
-    /** @return the JDBC URL of a database that fresh() gave */
-    static String url(String database) {
-        return database.startsWith("jdbc:") ? database : "jdbc:sqlite:" + database;
+    private static String environment(String name) {
+        String value = System.getenv(name);
+        if (value == null || value.isEmpty()) {
+            throw new IllegalStateException(name + " is not set: run under tests/lib/postgres-cluster.sh");
+        }
+        return value;
+    }
+
+    Register open() throws RegisterException {
+        return Register.open(database, user, password);
+    }
+
+    Register open(Clock clock) throws RegisterException {
+        return Register.open(database, user, password, clock);
+    }
+
+    /** A connection of the test's own, beside the register's. */
+    Connection connect() throws SQLException {
+        Properties properties = new Properties();
+        if (user != null) {
+            properties.setProperty("user", user);
+            properties.setProperty("password", new String(password));
+        }
+        return DriverManager.getConnection(database.startsWith("jdbc:") ? database : "jdbc:sqlite:" + database,
+                properties);
     }
 
     /**
@@ -49,10 +93,9 @@ final class RegisterDatabase {
      *
      * @return the rules broken, empty if none
      */
-    static List<String> brokenInvariants(String database) throws SQLException {
+    List<String> brokenInvariants() throws SQLException {
         List<String> broken = new ArrayList<String>();
-        try (Connection connection = DriverManager.getConnection(url(database));
-                Statement statement = connection.createStatement()) {
+        try (Connection connection = connect(); Statement statement = connection.createStatement()) {
             try (ResultSet rows = statement.executeQuery("SELECT p.kind, p.value, p.machine_count,"
                     + " (SELECT COUNT(*) FROM machine_part mp WHERE mp.part = p.id) FROM parts p")) {
                 while (rows.next()) {
@@ -73,12 +116,11 @@ final class RegisterDatabase {
     }
 
     /** @return how many rows a register table holds */
-    static long rows(String database, String table) throws SQLException {
+    long rows(String table) throws SQLException {
         if (!Schema.TABLES.contains(table)) {
             throw new IllegalArgumentException("not a register table: " + table);
         }
-        try (Connection connection = DriverManager.getConnection(url(database));
-                Statement statement = connection.createStatement();
+        try (Connection connection = connect(); Statement statement = connection.createStatement();
                 ResultSet rows = statement.executeQuery("SELECT COUNT(*) FROM " + table)) {
             rows.next();
             return rows.getLong(1);
