@@ -2,8 +2,8 @@
 // tests can give it a crafted tree, and the machine id's reader.
 #include "machine_parts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "network_parts.h"
+#include "rooted_files.h"
 
 namespace hwid {
 
@@ -28,25 +28,12 @@ bool IsMachineId(const std::string& Text)
 
 std::string ReadMachineId(const std::string& Root)
 {
-    const std::string Path = (Root == "/" ? std::string() : Root) + "/etc/machine-id";
-    // Without O_NONBLOCK a FIFO in the file's place would block the call
-    // until someone writes to it; a directory fails to read, and a device's
-    // bytes are not of the id's form.
-    const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (File < 0)
+    // A file longer than the id and its line end fails the bound.
+    std::string Text;
+    int Error;
+    if (!ReadBoundedFileUnder(Root, "/etc/machine-id", MachineIdDigits + 1, Text, Error))
         return std::string();
-    // One byte more than the id and its line end tells a longer file apart.
-    char Buffer[MachineIdDigits + 2];
-    std::size_t Length = 0;
-    while (Length < sizeof Buffer) {
-        const ssize_t Count = read(File, Buffer + Length, sizeof Buffer - Length);
-        if (Count <= 0)
-            break;
-        Length += static_cast<std::size_t>(Count);
-    }
-    close(File);
-    std::string Text(Buffer, Length);
-    if (Length == MachineIdDigits + 1 && Text[MachineIdDigits] == '\n')
+    if (Text.size() == MachineIdDigits + 1 && Text[MachineIdDigits] == '\n')
         Text.erase(MachineIdDigits);
     return IsMachineId(Text) ? Text : std::string();
 }
@@ -68,8 +55,8 @@ const char* PartChoiceName(PartChoice Choice)
 
 std::vector<PartCandidate> SurveyMachineParts(const std::string& Root, PermanentAddressReader Permanent)
 {
-    (void)Permanent;
     std::vector<PartCandidate> Candidates;
+    SurveyNetworkInterfaces(Root, Permanent, Candidates);
     PartCandidate MachineId{ PartKind::MachineId, "/etc/machine-id", ReadMachineId(Root), PartChoice::Taken,
                              "the machine id, which every clone of an image shares" };
     if (MachineId.Value.empty()) {

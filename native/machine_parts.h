@@ -4,6 +4,7 @@
 #ifndef HWID_MACHINE_PARTS_H
 #define HWID_MACHINE_PARTS_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct PartCandidate {
     // software".
     std::string Reason;
 };
+
+// Most bytes the readers read of one file. The largest they read is a SCSI
+// disk's identification page, whose length field has two bytes.
+const std::size_t MaxPartFileBytes = 4 + 65535;
 
 // The permanent address of the interface Name in this network namespace
 // (ETHTOOL_GPERMADDR); false where the kernel has none. Any user may ask.

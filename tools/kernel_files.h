@@ -1,13 +1,16 @@
 // Reading the kernel's own files (sysfs, procfs) under a root directory,
 // normally "/", so that tests can stand a directory of files in the
 // kernel's layout in for the parts of a machine they cannot control. Only
-// reads.
+// reads, as the library's readers do (rooted_files.h, whose root, link and
+// directory helpers the tool uses as they are).
 #ifndef HWID_TOOLS_KERNEL_FILES_H
 #define HWID_TOOLS_KERNEL_FILES_H
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "rooted_files.h"
 
 namespace hwid {
 
@@ -16,19 +19,6 @@ struct Fact {
     std::string Key;
     std::string Value;
 };
-
-// Path (absolute, as on the machine) under Root.
-std::string UnderRoot(const std::string& Root, const std::string& Path);
-
-// Path with every symbolic link followed as if Root were "/": an absolute
-// target starts again at Root and ".." stops there, so what is read through
-// the result lies inside Root. Into Resolved, as on the machine (starting
-// with "/"); on failure false, with errno in Error.
-bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error);
-
-// Errors of the file reader's own, beside errno's positive values.
-const int NotARegularFile = -1;  // a FIFO, a device or a socket
-const int LargerThanBound = -2;  // more than MaxKernelFileBytes
 
 // Most bytes read of one file: room for /proc/cpuinfo, the largest file
 // read, on the largest machines Linux runs on (8,192 processors).
@@ -50,10 +40,6 @@ bool ReadKernelValueUnder(const std::string& Root, const std::string& Path, std:
 
 bool PathExists(const std::string& Path);
 bool PathExistsUnder(const std::string& Root, const std::string& Path);
-
-// The names in the directory Path as on the machine, resolved inside Root,
-// "." and ".." left out, sorted; none where it cannot be read.
-std::vector<std::string> ListDirectoryUnder(const std::string& Root, const std::string& Path);
 
 // The last component of a symbolic link's target, or "" if Path is none.
 std::string LinkTargetName(const std::string& Path);

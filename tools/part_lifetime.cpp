@@ -11,6 +11,7 @@
 #include <set>
 
 #include "hypervisor_marks.h"
+#include "network_parts.h"
 
 namespace hwid {
 
@@ -140,17 +141,6 @@ Hardware ExamineHardware(const std::string& Root, const std::string& Device, std
 
 // --- interfaces -----------------------------------------------------------
 
-std::string AddressAssignment(int Type)
-{
-    switch (Type) {
-    case 0: return "permanent";
-    case 1: return "random";
-    case 2: return "stolen";
-    case 3: return "set";
-    default: return "not one the kernel defines";
-    }
-}
-
 std::string LinkTypeName(const std::string& Type)
 {
     if (Type == "1")
@@ -269,7 +259,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
     int Assignment = -1;
     if (ReadKernelValueUnder(Root, Dir + "/addr_assign_type", Value, Error)) {
         Assignment = atoi(Value.c_str());
-        Part.Facts.push_back({ "addr_assign_type", Value + " (" + AddressAssignment(Assignment) + ")" });
+        Part.Facts.push_back({ "addr_assign_type", Value + " (" + AddressAssignmentName(Assignment) + ")" });
     } else {
         Part.Facts.push_back({ "addr_assign_type", Unreadable(Error) });
     }
@@ -280,7 +270,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
 
     Hardware Behind;
     std::string Device;
-    if (ResolveUnderRoot(Root, Dir + "/device", Device, Error)) {
+    if (InterfaceDevice(Root, Name, Device)) {
         std::vector<Fact> DeviceFacts;
         Behind = ExamineHardware(Root, Device, DeviceFacts);
         const std::string Driver = LinkTargetNameUnder(Root, Dir + "/device/driver");

@@ -206,7 +206,7 @@ grep -qF "{\"identity\":\"$identity\"," "$work/out" || fail_run "hwid show --jso
 export HWID_APPLICATION_KEY="an application key for the tests"
 run show --machine-identity
 machine_identity=$(cat "$work/out")
-[[ $status -eq 0 && $machine_identity =~ ^hwid1(\.m-[a-z2-7]{26})?$ ]] \
+[[ $status -eq 0 && $machine_identity =~ ^hwid1(\.n-[a-z2-7]{26})*(\.d-[a-z2-7]{26})*(\.m-[a-z2-7]{26})?$ ]] \
     || fail_run "hwid show --machine-identity printed '$machine_identity'"
 run decode "$machine_identity"
 [ "$status" -eq 0 ] || fail_run "hwid decode refused hwid show's machine identity '$machine_identity'"

@@ -5,49 +5,15 @@
 // check the same readers on real kernel objects.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "kernel_tree.h"
 #include "machine_kind.h"
 #include "part_lifetime.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-// A throwaway root holding the given files (path, contents) and symbolic
-// links (path, target, as written: the readers take an absolute target
-// inside the root).
-class KernelTree {
-public:
-    KernelTree(const Entries& Files, const Entries& Links = {})
-    {
-        char Template[] = "/tmp/hwid-kernel-tree.XXXXXX";
-        Root = mkdtemp(Template);
-        for (const auto& [Path, Contents] : Files) {
-            fs::create_directories(fs::path(Root + Path).parent_path());
-            std::ofstream(Root + Path, std::ios::binary) << Contents;
-        }
-        for (const auto& [Path, Target] : Links) {
-            fs::create_directories(fs::path(Root + Path).parent_path());
-            fs::create_symlink(Target, Root + Path);
-        }
-    }
-    KernelTree(const KernelTree&) = delete;
-    KernelTree& operator=(const KernelTree&) = delete;
-    ~KernelTree() { fs::remove_all(Root); }
-    void Directory(const std::string& Path) { fs::create_directories(Root + Path); }
-
-    std::string Root;
-};
 
 std::string FactValue(const std::vector<hwid::Fact>& Facts, const std::string& Key)
 {
@@ -534,7 +500,7 @@ TEST(DriveLifetime, FollowsLinksInsideTheRoot)
 
 TEST(DriveLifetime, ClaimsNothingWithoutTheDisk)
 {
-    const KernelTree Tree({});
+    const KernelTree Tree;
     const hwid::PartLifetime Part = hwid::DriveLifetime(Tree.Root, "/dev/sda", 8, 0, "WD-WCC4N1234567", "");
     EXPECT_EQ(Part.Verdict, "not known: sysfs does not show the disk behind this node");
     EXPECT_EQ(FactValue(Part.Facts, "sysfs"), "/sys/dev/block/8:0 unreadable (No such file or directory)");

@@ -1,0 +1,148 @@
+// Reads the network interfaces' candidate parts from sysfs under a root and
+// from the kernel's permanent-address request.
+#include "network_parts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "rooted_files.h"
+
+namespace hwid {
+
+namespace {
+
+const std::size_t AddressBytes = 6;
+
+bool IsAllZero(const unsigned char* Address)
+{
+    for (std::size_t Index = 0; Index < AddressBytes; ++Index)
+        if (Address[Index] != 0)
+            return false;
+    return true;
+}
+
+// The six bytes of an address as sysfs writes it, "aa:bb:cc:dd:ee:ff".
+bool ParseAddress(const std::string& Text, unsigned char* Address)
+{
+    if (Text.size() != 3 * AddressBytes - 1)
+        return false;
+    for (std::size_t Index = 0; Index < AddressBytes; ++Index) {
+        unsigned Byte = 0;
+        for (std::size_t Digit = 0; Digit < 2; ++Digit) {
+            const char c = Text[3 * Index + Digit];
+            const int Value = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : -1;
+            if (Value < 0)
+                return false;
+            Byte = Byte * 16 + static_cast<unsigned>(Value);
+        }
+        if (Index + 1 < AddressBytes && Text[3 * Index + 2] != ':')
+            return false;
+        Address[Index] = static_cast<unsigned char>(Byte);
+    }
+    return true;
+}
+
+std::string Described(const std::string& File, int Error)
+{
+    const char* Reason = Error == NotARegularFile ? "not a regular file"
+        : Error == LargerThanBound                ? "larger than any such file"
+                                                  : strerror(Error);
+    return File + " cannot be read: " + Reason;
+}
+
+// The candidate of the physical interface Name whose directory is Dir.
+PartCandidate SurveyPhysicalInterface(const std::string& Root, const std::string& Name, const std::string& Dir,
+                                      PermanentAddressReader Permanent)
+{
+    PartCandidate Candidate{ PartKind::NetworkAddress, Name, std::string(), PartChoice::NoPermanentAddress,
+                             std::string() };
+    unsigned char Address[AddressBytes];
+    if (Permanent(Name, Address) && !IsAllZero(Address)) {
+        Candidate.Value.assign(reinterpret_cast<const char*>(Address), AddressBytes);
+        Candidate.Choice = PartChoice::Taken;
+        Candidate.Reason = "the permanent address that the kernel keeps for the device";
+        return Candidate;
+    }
+    // Without a permanent address from the kernel the current one stands in
+    // only where the kernel says it is the device's own.
+    std::string Text;
+    int Error;
+    if (!ReadBoundedFileUnder(Root, Dir + "/addr_assign_type", MaxPartFileBytes, Text, Error)) {
+        Candidate.Choice = PartChoice::Unreadable;
+        Candidate.Reason = "no permanent address from the kernel, and " + Described("addr_assign_type", Error);
+        return Candidate;
+    }
+    const std::string Assignment = FirstLineOf(Text);
+    if (Assignment != "0") {
+        const int Type = Assignment.size() == 1 ? Assignment[0] - '0' : -1;
+        Candidate.Reason = "no permanent address from the kernel, and addr_assign_type is " + Assignment + ": "
+            + AddressAssignmentName(Type);
+        return Candidate;
+    }
+    if (!ReadBoundedFileUnder(Root, Dir + "/address", MaxPartFileBytes, Text, Error)) {
+        Candidate.Choice = PartChoice::Unreadable;
+        Candidate.Reason = "no permanent address from the kernel, and " + Described("address", Error);
+        return Candidate;
+    }
+    if (!ParseAddress(FirstLineOf(Text), Address)) {
+        Candidate.Reason = "no permanent address from the kernel, and the current address is not a 6-byte one";
+        return Candidate;
+    }
+    if (IsAllZero(Address)) {
+        Candidate.Reason = "no permanent address from the kernel, and the current address is all zeros";
+        return Candidate;
+    }
+    Candidate.Value.assign(reinterpret_cast<const char*>(Address), AddressBytes);
+    Candidate.Choice = PartChoice::Taken;
+    Candidate.Reason = "no permanent address from the kernel, but addr_assign_type is 0: the current address is "
+                       "the device's own";
+    return Candidate;
+}
+
+}
+
+const char* AddressAssignmentName(int Type)
+{
+    switch (Type) {
+    case 0: return "permanent";
+    case 1: return "random";
+    case 2: return "stolen";
+    case 3: return "set";
+    default: return "not one the kernel defines";
+    }
+}
+
+bool InterfaceDevice(const std::string& Root, const std::string& Name, std::string& Device)
+{
+    int Error;
+    return ResolveUnderRoot(Root, "/sys/class/net/" + Name + "/device", Device, Error);
+}
+
+void SurveyNetworkInterfaces(const std::string& Root, PermanentAddressReader Permanent,
+                             std::vector<PartCandidate>& Candidates)
+{
+    const std::vector<PartCandidate>::size_type First = Candidates.size();
+    for (const std::string& Name : ListDirectoryUnder(Root, "/sys/class/net")) {
+        std::string Device;
+        if (!InterfaceDevice(Root, Name, Device)) {
+            Candidates.push_back(PartCandidate{ PartKind::NetworkAddress, Name, std::string(), PartChoice::Virtual,
+                                                "no device behind it: made by software" });
+            continue;
+        }
+        PartCandidate Candidate = SurveyPhysicalInterface(Root, Name, "/sys/class/net/" + Name, Permanent);
+        if (Candidate.Choice == PartChoice::Taken)
+            for (std::vector<PartCandidate>::size_type Index = First; Index < Candidates.size(); ++Index)
+                if (Candidates[Index].Choice == PartChoice::Taken && Candidates[Index].Value == Candidate.Value) {
+                    Candidate.Choice = PartChoice::Repeat;
+                    Candidate.Reason = "the same address as " + Candidates[Index].Source + ", which counts once";
+                    break;
+                }
+        Candidates.push_back(Candidate);
+    }
+}
+
+}
