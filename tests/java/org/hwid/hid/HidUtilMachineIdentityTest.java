@@ -4,7 +4,9 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -16,8 +18,10 @@ import org.junit.jupiter.api.Test;
 
 /**
  * HidUtil.getMachineIdentity through the built library in this JVM: what
- * it returns must be the pure-Java composition of this machine's machine
- * id under the same key, whatever that id is. Run with
+ * it returns must be what the library's C function gives (through
+ * {@code hwid show --machine-identity}, the tool given as -Dhwid.tool), and
+ * its machine id part the pure-Java composition of this machine's machine
+ * id under the same key, whatever this machine's parts are. Run with
  * -Dhwid.default.key=true or false, as the build has a default key or not.
  */
 class HidUtilMachineIdentityTest {
@@ -42,10 +46,32 @@ class HidUtilMachineIdentityTest {
         return parts;
     }
 
+    /** What {@code hwid show --machine-identity} prints under KEY, without its line end. */
+    private static String toolsIdentity() throws IOException, InterruptedException {
+        String tool = System.getProperty("hwid.tool");
+        assertTrue(tool != null, "run with -Dhwid.tool=PATH");
+        ProcessBuilder builder = new ProcessBuilder(tool, "show", "--machine-identity");
+        builder.environment().put("HWID_APPLICATION_KEY", KEY);
+        builder.redirectErrorStream(true);
+        Process process = builder.start();
+        ByteArrayOutputStream output = new ByteArrayOutputStream();
+        byte[] buffer = new byte[4096];
+        InputStream in = process.getInputStream();
+        for (int count; (count = in.read(buffer)) > 0;) {
+            output.write(buffer, 0, count);
+        }
+        String text = new String(output.toByteArray(), StandardCharsets.US_ASCII);
+        assertEquals(0, process.waitFor(), text);
+        return text.trim();
+    }
+
     @Test
-    void isTheCompositionOfThisMachinesId() throws IOException {
-        String expected = MachineIdentity.compose(KEY.getBytes(StandardCharsets.UTF_8), machineIdParts()).toString();
-        assertEquals(expected, HidUtil.getMachineIdentity(KEY));
+    void isTheCFunctionsIdentityAndHoldsThisMachinesId() throws IOException, InterruptedException {
+        String identity = HidUtil.getMachineIdentity(KEY);
+        assertEquals(toolsIdentity(), identity);
+        MachineIdentity expected = MachineIdentity.compose(KEY.getBytes(StandardCharsets.UTF_8), machineIdParts());
+        assertEquals(expected.getParts(MachineIdentity.Kind.MACHINE_ID),
+                MachineIdentity.decode(identity).getParts(MachineIdentity.Kind.MACHINE_ID));
     }
 
     @Test
