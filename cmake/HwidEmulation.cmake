@@ -37,8 +37,16 @@ function(hwid_program_path var target)
         set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
         return()
     endif()
-    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     set(launcher $<TARGET_FILE:${target}>-emulated)
+    set(${var} ${launcher} PARENT_SCOPE)
+    # Several tiers may hand the same program to their scripts; its launcher
+    # is generated once.
+    get_property(generated GLOBAL PROPERTY hwid_launcher_of_${target})
+    if(generated)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY hwid_launcher_of_${target} TRUE)
+    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     file(GENERATE OUTPUT ${launcher} CONTENT
 "#!/bin/sh
 # $<TARGET_FILE_NAME:${target}> under user-mode emulation (cmake/HwidEmulation.cmake).
@@ -46,5 +54,4 @@ exec ${emulator} \"$(dirname \"$0\")/$<TARGET_FILE_NAME:${target}>\" \"$@\"
 "
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                          WORLD_READ WORLD_EXECUTE)
-    set(${var} ${launcher} PARENT_SCOPE)
 endfunction()

@@ -2,6 +2,7 @@
 // tests can give it a crafted tree, and the machine id's reader.
 #include "machine_parts.h"
 
+#include "disk_parts.h"
 #include "network_parts.h"
 #include "rooted_files.h"
 
@@ -57,6 +58,7 @@ std::vector<PartCandidate> SurveyMachineParts(const std::string& Root, Permanent
 {
     std::vector<PartCandidate> Candidates;
     SurveyNetworkInterfaces(Root, Permanent, Candidates);
+    SurveyDisks(Root, Candidates);
     PartCandidate MachineId{ PartKind::MachineId, "/etc/machine-id", ReadMachineId(Root), PartChoice::Taken,
                              "the machine id, which every clone of an image shares" };
     if (MachineId.Value.empty()) {

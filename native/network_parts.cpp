@@ -2,11 +2,8 @@
 // from the kernel's permanent-address request.
 #include "network_parts.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "rooted_files.h"
+#include "sysfs_facts.h"
 
 namespace hwid {
 
@@ -48,10 +45,7 @@ bool ParseAddress(const std::string& Text, unsigned char* Address)
 
 std::string Described(const std::string& File, int Error)
 {
-    const char* Reason = Error == NotARegularFile ? "not a regular file"
-        : Error == LargerThanBound                ? "larger than any such file"
-                                                  : strerror(Error);
-    return File + " cannot be read: " + Reason;
+    return File + " cannot be read: " + ReadErrorText(Error);
 }
 
 // The candidate of the physical interface Name whose directory is Dir.
@@ -103,23 +97,6 @@ PartCandidate SurveyPhysicalInterface(const std::string& Root, const std::string
     return Candidate;
 }
 
-}
-
-const char* AddressAssignmentName(int Type)
-{
-    switch (Type) {
-    case 0: return "permanent";
-    case 1: return "random";
-    case 2: return "stolen";
-    case 3: return "set";
-    default: return "not one the kernel defines";
-    }
-}
-
-bool InterfaceDevice(const std::string& Root, const std::string& Name, std::string& Device)
-{
-    int Error;
-    return ResolveUnderRoot(Root, "/sys/class/net/" + Name + "/device", Device, Error);
 }
 
 void SurveyNetworkInterfaces(const std::string& Root, PermanentAddressReader Permanent,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace hwid {
 
@@ -116,6 +117,15 @@ bool ReadOpenedFile(int File, std::size_t MaxBytes, std::string& Text, int& Erro
     return true;
 }
 
+}
+
+std::string ReadErrorText(int Error)
+{
+    if (Error == NotARegularFile)
+        return "not a regular file";
+    if (Error == LargerThanBound)
+        return "larger than the reader's bound";
+    return strerror(Error);
 }
 
 bool ReadBoundedFile(const std::string& Path, std::size_t MaxBytes, std::string& Text, int& Error)

@@ -26,6 +26,10 @@ bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::str
 const int NotARegularFile = -1;  // a FIFO, a device or a socket
 const int LargerThanBound = -2;  // more than the reader's bound
 
+// A plain reason for a reader's error: "not a regular file", "larger than
+// the reader's bound", or errno's text.
+std::string ReadErrorText(int Error);
+
 // The whole file Path into Text; on failure false, with errno or one of the
 // reader's own errors in Error. Only a regular file is read (sysfs and
 // procfs files are regular), without waiting, and at most MaxBytes of it;

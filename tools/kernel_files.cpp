@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <string>
+
 
 namespace hwid {
 
@@ -71,13 +72,8 @@ std::string LinkTargetName(const std::string& Path)
 
 std::string Unreadable(int Error)
 {
-    std::string Reason;
-    if (Error == NotARegularFile)
-        Reason = "not a regular file";
-    else if (Error == LargerThanBound)
-        Reason = "larger than " + std::to_string(MaxKernelFileBytes >> 20) + " MiB";
-    else
-        Reason = strerror(Error);
+    const std::string Reason = Error == LargerThanBound ? "larger than " + std::to_string(MaxKernelFileBytes >> 20) + " MiB"
+                                                        : ReadErrorText(Error);
     return "unreadable (" + Reason + ")";
 }
 

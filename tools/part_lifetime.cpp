@@ -11,7 +11,7 @@
 #include <set>
 
 #include "hypervisor_marks.h"
-#include "network_parts.h"
+#include "sysfs_facts.h"
 
 namespace hwid {
 
@@ -133,7 +133,7 @@ Hardware ExamineHardware(const std::string& Root, const std::string& Device, std
         Found.Paravirtual = true;
         Found.Hypervisor = "Hyper-V";
     }
-    Found.Removable = HasComponent(Device, "usb");
+    Found.Removable = IsOnUsbBus(Device);
     if (!Found.Hypervisor.empty())
         Found.Kind = HardwareKind::Emulated;
     return Found;
@@ -539,7 +539,7 @@ PartLifetime DriveLifetime(const std::string& Root, const std::string& Name, uns
     std::string Device;
     if (ResolveUnderRoot(Root, Disk + "/device", Device, Error))
         Behind = ExamineHardware(Root, Device, Part.Facts);
-    if (ValueUnder(Root, Disk + "/removable") == "1") {
+    if (IsRemovableDisk(Root, Disk)) {
         Part.Facts.push_back({ "removable", "1" });
         Behind.Removable = true;
     }
