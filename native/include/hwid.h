@@ -60,8 +60,12 @@ KESTRIN_EXPORT char* getMacList();
 // of KeyLength bytes (16 to 256), or with a null Key and KeyLength 0 under
 // the key the library was built with (HWID_APPLICATION_KEY): "hwid1" and,
 // for each part, its kind and its keyed hash (docs/machine-identity.md).
-// For now the only part it reads is the machine id of /etc/machine-id; the
-// network interfaces and disks are not read yet. The text is
+// Its parts are the permanent addresses of the physical network interfaces
+// (virtual ones, and random or set addresses, are left out), the serials of
+// the fixed NVMe, SCSI or SATA and virtio disks (loop, RAM, device-mapper,
+// md, zram, removable and USB disks are left out) and the machine id of
+// /etc/machine-id; nothing that only root can read, such as the DMI
+// serials, so it is the same for every user. The text is
 // zero-terminated, in memory obtained with malloc: the caller owns it and
 // releases it with free(). Returns null with errno EINVAL when the key's
 // length is out of range, ENOKEY when no key is given and the library has

@@ -53,10 +53,15 @@ public final class HidUtil {
     /**
      * Returns this machine's machine identity under the application's secret
      * key: {@code "hwid1"} and, for each part, its kind and its keyed hash, as
-     * {@link MachineIdentity} reads it. For now the only part read is the
-     * machine id of {@code /etc/machine-id}; network interfaces and disks are
-     * not read yet, so clones of one disk image get one identity. Without a
-     * machine id the identity is {@code "hwid1"}, which matches nothing.
+     * {@link MachineIdentity} reads it. Its parts are the permanent addresses
+     * of the physical network interfaces (virtual interfaces, and random or
+     * set addresses, are left out), the serials of the fixed NVMe, SCSI or
+     * SATA and virtio disks (loop, RAM, device-mapper, md, zram, removable
+     * and USB disks are left out) and the machine id of
+     * {@code /etc/machine-id}. Nothing that only root can read is used (the
+     * DMI serials, for one), so every user of a machine gets the same
+     * identity. A machine without any of these parts gets {@code "hwid1"},
+     * which matches nothing.
      *
      * @param applicationKey the application's secret key, 16 to 256 bytes in UTF-8
      * @return the identity's text
