@@ -44,6 +44,7 @@ test_packages=("${release_packages[@]}"
     clang-14 libclang-rt-14-dev                      # fuzz preset
     libbenchmark-dev:amd64 libbenchmark-dev:i386 libbenchmark-dev:arm64 libboost-dev  # bench
     libssl-dev:amd64 libssl-dev:i386 libssl-dev:arm64
+    libjunixsocket-java                              # bench: the register over PostgreSQL's Unix socket
 )
 
 case "$purpose" in
