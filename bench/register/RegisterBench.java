@@ -12,6 +12,8 @@
  *   --scans N      full scans timed per kind (default: fewer as the register grows)
  *   --one-by-one N single adds and single updates timed (default 1000 each)
  *   --seed N       the generator's seed (default 1)
+ *   --library-tail N  on PostgreSQL, only the last N machines through the
+ *                  library's batch add, the others by COPY (CopyLoad)
  *
  * A register that already holds exactly MACHINES machines is not loaded again,
  * so that one loaded at 10^7 can be measured more than once.
@@ -122,7 +124,7 @@ public final class RegisterBench {
     public static void main(String[] args) throws Exception {
         if (args.length < 2) {
             System.err.println("usage: RegisterBench DATABASE MACHINES [--user NAME --password-file FILE]"
-                    + " [--finds N] [--scans N] [--one-by-one N] [--seed N]");
+                    + " [--finds N] [--scans N] [--one-by-one N] [--seed N] [--library-tail N]");
             System.exit(2);
         }
         String database = args[0];
@@ -133,6 +135,7 @@ public final class RegisterBench {
         int scans = (int) Math.max(5, Math.min(200, 20_000_000L / machines));
         int oneByOne = 1000;
         long seed = 1;
+        int libraryTail = machines;
         for (int i = 2; i < args.length; i += 2) {
             String value = args[i + 1];
             switch (args[i]) {
@@ -145,19 +148,23 @@ public final class RegisterBench {
                 case "--scans": scans = Integer.parseInt(value); break;
                 case "--one-by-one": oneByOne = Integer.parseInt(value); break;
                 case "--seed": seed = Long.parseLong(value); break;
+                case "--library-tail": libraryTail = Integer.parseInt(value); break;
                 default: throw new IllegalArgumentException("unknown option " + args[i]);
             }
         }
         RegisterBench bench = new RegisterBench(database, user, password, machines, seed);
         try {
-            bench.run(finds, scans, oneByOne);
+            if (libraryTail < machines && !bench.postgres) {
+                throw new IllegalArgumentException("--library-tail: only PostgreSQL is loaded by COPY");
+            }
+            bench.run(finds, scans, oneByOne, libraryTail);
         } finally {
             bench.register.close();
             bench.sql.close();
         }
     }
 
-    private void run(int finds, int scans, int oneByOne) throws Exception {
+    private void run(int finds, int scans, int oneByOne, int libraryTail) throws Exception {
         try (Statement statement = sql.createStatement();
                 ResultSet row = statement.executeQuery(postgres ? "SHOW server_version" : "SELECT sqlite_version()")) {
             row.next();
@@ -165,7 +172,7 @@ public final class RegisterBench {
         }
         result("load.start", loadAverage(), "");
         licences = data.licences();
-        load();
+        load(machines - Math.min(machines, libraryTail));
         if (postgres) {
             // What autovacuum does on its own soon after a bulk load, done
             // now so that every run plans its queries on fresh statistics.
@@ -197,7 +204,11 @@ public final class RegisterBench {
 
     // ---- loading ----
 
-    private void load() throws Exception {
+    /**
+     * Loads the register: machines from {@code copied} on through the
+     * library's batch add, those before by COPY (PostgreSQL only).
+     */
+    private void load(int copied) throws Exception {
         long onFile = count("SELECT count(*) FROM machines");
         if (onFile == machines) {
             progress("the register holds %d machines already: not loaded again", onFile);
@@ -207,34 +218,76 @@ public final class RegisterBench {
             throw new IllegalStateException(database + " holds " + onFile + " machines, neither none nor " + machines);
         }
         ExecutorService generators = Executors.newFixedThreadPool(GENERATORS);
-        ArrayDeque<Future<List<Registration>>> ahead = new ArrayDeque<Future<List<Registration>>>();
-        int next = 0;
-        long inLibrary = 0;
-        long start = System.nanoTime();
         try {
-            while (next < machines || !ahead.isEmpty()) {
-                while (next < machines && ahead.size() < 2 * GENERATORS) {
-                    final int from = next;
-                    final int to = Math.min(machines, next + BATCH);
-                    ahead.add(generators.submit(() -> registrations(from, to)));
-                    next = to;
+            if (copied > 0) {
+                long start = System.nanoTime();
+                CopyLoad.load(sql, copied, i -> RegisterData.licenceName(licences[i]), RegisterData::machineName,
+                        batches(generators, 0, copied), System.currentTimeMillis());
+                result("copy.rate", copied * 1e9 / (System.nanoTime() - start), "machines/s");
+                result("copy.machines", copied, "");
+                CopyLoad.check(sql);
+                try (Statement statement = sql.createStatement()) {
+                    statement.execute("VACUUM ANALYZE");
                 }
-                List<Registration> batch = ahead.remove().get();
+            }
+            long inLibrary = 0;
+            long start = System.nanoTime();
+            int done = copied;
+            for (java.util.Iterator<List<Registration>> batches = batches(generators, copied, machines);
+                    batches.hasNext(); ) {
+                List<Registration> batch = batches.next();
                 long before = System.nanoTime();
                 register.addAll(batch);
                 inLibrary += System.nanoTime() - before;
-                long done = next - (long) ahead.size() * BATCH;
+                done += batch.size();
                 if ((done / BATCH) % 50 == 0) {
-                    progress("%d machines on file, %.0f per second in the library", done, done * 1e9 / inLibrary);
+                    progress("%d machines on file, %.0f a second in the library", done,
+                            (done - copied) * 1e9 / inLibrary);
                 }
             }
+            result("bulk.rate", (machines - copied) * 1e9 / inLibrary, "machines/s");
+            result("bulk.machines", machines - copied, "");
+            result("bulk.wall-seconds", (System.nanoTime() - start) / 1e9, "s");
         } finally {
             generators.shutdownNow();
         }
-        double seconds = inLibrary / 1e9;
-        result("bulk.rate", machines / seconds, "machines/s");
-        result("bulk.seconds", seconds, "s");
-        result("bulk.wall-seconds", (System.nanoTime() - start) / 1e9, "s");
+    }
+
+    /**
+     * The registrations of machines {@code from} to {@code to - 1} in batches,
+     * in order, each made on the generator threads a few batches ahead of
+     * its use.
+     */
+    private java.util.Iterator<List<Registration>> batches(ExecutorService generators, int from, int to) {
+        return new java.util.Iterator<List<Registration>>() {
+            private final ArrayDeque<Future<List<Registration>>> ahead = new ArrayDeque<Future<List<Registration>>>();
+            private int next = from;
+
+            @Override
+            public boolean hasNext() {
+                fill();
+                return !ahead.isEmpty();
+            }
+
+            @Override
+            public List<Registration> next() {
+                fill();
+                try {
+                    return ahead.remove().get();
+                } catch (InterruptedException | java.util.concurrent.ExecutionException e) {
+                    throw new IllegalStateException("generating machines failed", e);
+                }
+            }
+
+            private void fill() {
+                while (next < to && ahead.size() < 2 * GENERATORS) {
+                    final int first = next;
+                    final int end = Math.min(to, next + BATCH);
+                    ahead.add(generators.submit(() -> registrations(first, end)));
+                    next = end;
+                }
+            }
+        };
     }
 
     private List<Registration> registrations(int from, int to) {
@@ -394,7 +447,7 @@ public final class RegisterBench {
      * goes to the progress output.
      */
     private void timePeer(String who, String metric, Connection connection, String statementText, Binder binder,
-            List<Lookup> lookups) throws Exception {
+            List<Lookup> lookups, int passes) throws Exception {
         for (Lookup lookup : lookups) {
             if (lookup.query == Query.IMAGE) {
                 explain(who, connection, statementText, binder, lookup);
@@ -404,6 +457,17 @@ public final class RegisterBench {
         long[][] times = new long[Query.values().length][lookups.size() / Query.values().length];
         int[] taken = new int[Query.values().length];
         try (PreparedStatement statement = connection.prepareStatement(statementText)) {
+            // Every pass but the last warms up, as the library's first pass does.
+            for (int pass = 1; pass < passes; pass++) {
+                for (Lookup lookup : lookups) {
+                    binder.bind(statement, lookup);
+                    try (ResultSet rows = statement.executeQuery()) {
+                        while (rows.next()) {
+                            rows.getString(1);
+                        }
+                    }
+                }
+            }
             for (Lookup lookup : lookups) {
                 long before = System.nanoTime();
                 binder.bind(statement, lookup);
@@ -451,7 +515,8 @@ public final class RegisterBench {
             }
             statement.setInt(2 * RegisterData.MAX_PARTS + 1, required(identity.size()));
         };
-        timePeer("the full scan", "scan", sql, query, binder, lookups);
+        // One pass: a scan reads everything anyway, and at 10^7 it takes seconds.
+        timePeer("the full scan", "scan", sql, query, binder, lookups, 1);
     }
 
     /**
@@ -488,18 +553,20 @@ public final class RegisterBench {
             statement.setArray(2, array);
             statement.setInt(3, required(parts.size()));
         };
-        timePeer("the GIN index", "gin", sql, query, binder, lookups);
+        timePeer("the GIN index", "gin", sql, query, binder, lookups, 2);
     }
 
     private void explain(String who, Connection connection, String query, Binder binder, Lookup lookup)
             throws SQLException {
         try (PreparedStatement statement = connection.prepareStatement(
-                (postgres ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + query)) {
+                (postgres ? "EXPLAIN (COSTS OFF) " : "EXPLAIN QUERY PLAN ") + query)) {
             binder.bind(statement, lookup);
             StringBuilder plan = new StringBuilder();
             try (ResultSet rows = statement.executeQuery()) {
                 while (rows.next()) {
-                    plan.append("\n  ").append(rows.getString(postgres ? 1 : 4));
+                    String line = rows.getString(postgres ? 1 : 4);
+                    // The parts, written out in the plan, would fill screens.
+                    plan.append("\n  ").append(line.length() > 120 ? line.substring(0, 120) + "…" : line);
                 }
             }
             progress("the plan of %s:%s", who, plan);

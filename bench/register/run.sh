@@ -26,9 +26,12 @@ if [ "${1:-}" = --in-cluster ]; then
     shift 3
     # The default checkpoint distance (1 GB of WAL) would checkpoint every
     # few seconds of a bulk load, and the default 128 MB of buffers hold a
-    # small part of a register of 10^7 machines.
+    # small part of a register of 10^7 machines. At wal_level minimal (no
+    # replicas), the COPY load's tables are written once, not also to the
+    # WAL.
     psql -X -q -v ON_ERROR_STOP=1 -d postgres \
-        -c "ALTER SYSTEM SET max_wal_size = '8GB'" -c "ALTER SYSTEM SET shared_buffers = '2GB'"
+        -c "ALTER SYSTEM SET max_wal_size = '8GB'" -c "ALTER SYSTEM SET shared_buffers = '2GB'" \
+        -c "ALTER SYSTEM SET wal_level = 'minimal'" -c "ALTER SYSTEM SET max_wal_senders = 0"
     "$lib/postgres-cluster.sh" ctl restart -m fast >/dev/null
     # pgjdbc reaches a Unix socket through junixsocket's socket factory.
     url="jdbc:postgresql://localhost/register?socketFactory=org.newsclub.net.unix.AFUNIXSocketFactory\$FactoryArg"
