@@ -77,8 +77,12 @@ for size in "${sizes[@]}"; do
         # cluster needs tens of gigabytes, more than a tmpfs in memory.
         data=$work/postgresql-$size
         rm -rf "$data"
+        # Beyond 10^6 machines the library's batch add would take hours
+        # here: all but the last 20,000 are loaded by COPY.
+        tail=()
+        [ "$size" -le 1000000 ] || tail=(--library-tail 20000)
         "$lib/postgres-cluster.sh" --data-dir "$data" -- "$0" --in-cluster "$java_home" "$classpath" "$size" \
-            "${options[@]}"
+            "${tail[@]}" "${options[@]}"
         ;;
     esac
 done
