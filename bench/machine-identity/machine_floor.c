@@ -164,6 +164,137 @@ static int SurveyInterfaces(void)
     return Addresses.Count;
 }
 
+/* Whether a component of Path is a USB bus, "usb1", "usb2"... */
+static int OnUsbBus(const char* Path)
+{
+    for (const char* At = strstr(Path, "usb"); At != NULL; At = strstr(At + 1, "usb")) {
+        if (At != Path && At[-1] != '/')
+            continue;
+        const char* End = At + 3;
+        while (*End >= '0' && *End <= '9')
+            ++End;
+        if (End > At + 3 && (*End == '/' || *End == '\0'))
+            return 1;
+    }
+    return 0;
+}
+
+static int StartsWith(const char* Text, const char* Prefix)
+{
+    return strncmp(Text, Prefix, strlen(Prefix)) == 0;
+}
+
+/* Text without the blanks and zero bytes that firmware pads it with, at
+   both ends; its length. */
+static size_t Trim(const char* Text, size_t Length, const char** Start)
+{
+    /* strchr finds the terminating zero too, so zero bytes count as padding. */
+    while (Length > 0 && strchr(" \t\n", *Text) != NULL) {
+        ++Text;
+        --Length;
+    }
+    while (Length > 0 && strchr(" \t\n", Text[Length - 1]) != NULL)
+        --Length;
+    *Start = Text;
+    return Length;
+}
+
+/* A serial that counts: printable, and not one character repeated. */
+static int IsSerial(const char* Serial, size_t Length)
+{
+    if (Length == 0)
+        return 0;
+    int Repeated = 1;
+    for (size_t i = 0; i < Length; ++i) {
+        if (Serial[i] < 0x20 || Serial[i] > 0x7e)
+            return 0;
+        Repeated = Repeated && Serial[i] == Serial[0];
+    }
+    return !Repeated;
+}
+
+static struct Values Serials;
+
+/* A serial kept as text: the first line, trimmed. */
+static void TextSerial(const char* Path)
+{
+    struct FileText Text;
+    ReadWhole(Path, &Text);
+    if (Text.Length < 0)
+        return;
+    const char* Line = Text.Bytes;
+    const char* End = memchr(Line, '\n', (size_t)Text.Length);
+    const char* Start;
+    const size_t Length = Trim(Line, End != NULL ? (size_t)(End - Line) : (size_t)Text.Length, &Start);
+    if (IsSerial(Start, Length))
+        AddValue(&Serials, Start, Length);
+}
+
+/* A SCSI disk's unit serial number page, or where it has none its
+   identification page, which the floor reads but need not decode: the
+   crafted machine and this one have unit serial number pages. */
+static void ScsiSerial(const char* Name)
+{
+    char Path[NameBytes + 64];
+    struct FileText Page;
+    snprintf(Path, sizeof Path, "/sys/block/%.*s/device/vpd_pg80", NameBytes - 1, Name);
+    ReadWhole(Path, &Page);
+    if (Page.Length < 0) {
+        snprintf(Path, sizeof Path, "/sys/block/%.*s/device/vpd_pg83", NameBytes - 1, Name);
+        ReadWhole(Path, &Page);
+        return;
+    }
+    if (Page.Length < 4 || (unsigned char)Page.Bytes[1] != 0x80)
+        return;
+    const size_t Body = (size_t)((unsigned char)Page.Bytes[2] << 8 | (unsigned char)Page.Bytes[3]);
+    if (4 + Body > (size_t)Page.Length)
+        return;
+    const char* Start;
+    const size_t Length = Trim(Page.Bytes + 4, Body, &Start);
+    if (IsSerial(Start, Length))
+        AddValue(&Serials, Start, Length);
+}
+
+static int SurveyDisks(void)
+{
+    Serials.Count = 0;
+    const int Count = ListNames("/sys/block", Names);
+    char Path[NameBytes + 64], Link[4096];
+    struct FileText Text;
+    struct stat Status;
+    for (int i = 0; i < Count; ++i) {
+        const char* Name = Names[i];
+        snprintf(Path, sizeof Path, "/sys/block/%.*s/partition", NameBytes - 1, Name);
+        if (stat(Path, &Status) == 0)
+            continue;
+        /* A disk without a device behind it is made by software. */
+        snprintf(Path, sizeof Path, "/sys/block/%.*s/device", NameBytes - 1, Name);
+        if (stat(Path, &Status) != 0)
+            continue;
+        snprintf(Path, sizeof Path, "/sys/block/%.*s/removable", NameBytes - 1, Name);
+        ReadWhole(Path, &Text);
+        if (Text.Length >= 0 && strcmp(Text.Bytes, "1\n") == 0)
+            continue;
+        /* The disk's own directory lies under its device, so the link to it
+           names the buses the device hangs off. */
+        snprintf(Path, sizeof Path, "/sys/block/%.*s", NameBytes - 1, Name);
+        const ssize_t Length = readlink(Path, Link, sizeof Link - 1);
+        Link[Length < 0 ? 0 : Length] = '\0';
+        if (OnUsbBus(Link))
+            continue;
+        if (StartsWith(Name, "nvme")) {
+            snprintf(Path, sizeof Path, "/sys/block/%.*s/device/serial", NameBytes - 1, Name);
+            TextSerial(Path);
+        } else if (StartsWith(Name, "sd")) {
+            ScsiSerial(Name);
+        } else if (StartsWith(Name, "vd")) {
+            snprintf(Path, sizeof Path, "/sys/block/%.*s/serial", NameBytes - 1, Name);
+            TextSerial(Path);
+        }
+    }
+    return Serials.Count;
+}
+
 static int SurveyMachineId(void)
 {
     struct FileText Text;
@@ -180,7 +311,7 @@ static int SurveyMachineId(void)
 /* The parts the identity would hold. */
 static int SurveyAll(void)
 {
-    return SurveyInterfaces() + SurveyMachineId();
+    return SurveyInterfaces() + SurveyDisks() + SurveyMachineId();
 }
 
 static long long Now(void)
