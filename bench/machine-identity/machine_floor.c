@@ -12,6 +12,7 @@
  * usage: machine_floor CALLS WARMUP_CALLS
  */
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
@@ -239,6 +240,8 @@ static void ScsiSerial(const char* Name)
     struct FileText Page;
     snprintf(Path, sizeof Path, "/sys/block/%.*s/device/vpd_pg80", NameBytes - 1, Name);
     ReadWhole(Path, &Page);
+    if (Page.Length < 0 && errno != ENOENT)
+        return;
     if (Page.Length < 0) {
         snprintf(Path, sizeof Path, "/sys/block/%.*s/device/vpd_pg83", NameBytes - 1, Name);
         ReadWhole(Path, &Page);
