@@ -74,7 +74,7 @@ survey() {
                 if (owner[i] != prober) continue
                 text = line[i]
                 name = text; sub(/\(.*/, "", name)
-                if (kind == "calls") print name
+                if (kind == "calls") { if (name ~ /^[a-z0-9_]+$/) print name }
                 else if (name == "openat") {
                     path = text; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
                     result = text ~ / = -1 / ? text : "ok"
