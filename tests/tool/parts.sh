@@ -8,7 +8,7 @@
 # software interfaces in a namespace of their own, as root and as nobody.
 # The text is checked by its lines, the JSON by parsing it (probe_parts.py).
 #
-# Usage: parts.sh PATH-TO-hwid
+# Usage: parts.sh PATH-TO-hwid (HWID_LIBRARY: the library it runs with)
 set -uo pipefail
 hwid=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +18,7 @@ hwid_require_command unshare "Debian package util-linux"
 hwid_require_command python3 "Debian package python3"
 hwid_require_command ip "Debian package iproute2"
 hwid_require_command setpriv "Debian package util-linux"
+[ -n "${HWID_LIBRARY:-}" ] || hwid_unmet "run through ctest, which names the library in HWID_LIBRARY"
 . "$here/../lib/assert.sh"
 
 work=$(mktemp -d)
@@ -88,8 +89,10 @@ CASES
 # Its interfaces exist in sysfs only, so the kernel keeps no permanent
 # address for them: an address counts where addr_assign_type is 0. Added to
 # the shared tree: an interface named with escape sequences, whose name must
-# reach neither the terminal nor the JSON raw, and one whose addr_assign_type
-# is a FIFO, which the survey must not wait on.
+# reach neither the terminal nor the JSON raw; an interface's
+# addr_assign_type and a disk's serial that are FIFOs, which the survey must
+# not wait on; a second path to one disk; and a serial with a quote and a
+# backslash, which the text quotes.
 printf '%s\n' "$id" >"$work/machine.id"
 hostile=$'e\033[2Jx'
 cat >"$work/machine-setup.sh" <<SETUP
@@ -104,6 +107,26 @@ ln -s "../../devices/pci0000:00/0000:00:08.0/net/$hostile" "/sys/class/net/$host
 ln -s ../../../0000:00:08.0 "\$dir/enp0s9/device"
 mkfifo "\$dir/enp0s9/addr_assign_type"
 ln -s ../../devices/pci0000:00/0000:00:08.0/net/enp0s9 /sys/class/net/enp0s9
+# sdc: a second path to sda's disk, the same unit serial number page.
+unit=/sys/devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0
+mkdir -p "\$unit/block/sdc"
+printf '0\\n' >"\$unit/block/sdc/removable"
+ln -s ../../../2:0:0:0 "\$unit/block/sdc/device"
+cp /sys/devices/pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0/vpd_pg80 "\$unit/vpd_pg80"
+ln -s ../devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:0:0/block/sdc /sys/block/sdc
+# vdc: a serial with a quote and a backslash; nvme1n1: a serial that is a FIFO.
+virtio=/sys/devices/pci0000:00/0000:00:09.0/virtio4
+mkdir -p "\$virtio/block/vdc"
+printf '0\\n' >"\$virtio/block/vdc/removable"
+ln -s ../../../virtio4 "\$virtio/block/vdc/device"
+printf 'Q"M\\\\1\\n' >"\$virtio/block/vdc/serial"
+ln -s ../devices/pci0000:00/0000:00:09.0/virtio4/block/vdc /sys/block/vdc
+nvme=/sys/devices/pci0000:00/0000:00:0a.0/nvme/nvme1
+mkdir -p "\$nvme/nvme1n1"
+printf '0\\n' >"\$nvme/nvme1n1/removable"
+ln -s ../../nvme1 "\$nvme/nvme1n1/device"
+mkfifo "\$nvme/serial"
+ln -s ../devices/pci0000:00/0000:00:0a.0/nvme/nvme1/nvme1n1 /sys/block/nvme1n1
 SETUP
 probe_case machine "$work/machine.id" "bash '$work/machine-setup.sh'" || true
 if [ -s "$work/machine.parts" ]; then
@@ -113,6 +136,15 @@ if [ -s "$work/machine.parts" ]; then
                 "virtual|network address|docker0|null" \
                 "not readable|network address|enp0s9|null" \
                 "taken|network address|$hostile|02:1B:21:0A:20:01" \
+                "not a fixed disk|disk serial|loop0|null" \
+                "taken|disk serial|nvme0n1|S3Z9NB0K123456" \
+                "not readable|disk serial|nvme1n1|null" \
+                "taken|disk serial|sda|WD-WCC4N1234567" \
+                "removable|disk serial|sdb|null" \
+                "repeat|disk serial|sdc|WD-WCC4N1234567" \
+                "taken|disk serial|vda|VIRTIO-0001" \
+                "no serial|disk serial|vdb|null" \
+                'taken|disk serial|vdc|Q"M\1' \
                 "taken|machine id|/etc/machine-id|null"; do
         has_line "$work/machine.parts" "$line"
     done
@@ -122,7 +154,11 @@ if [ -s "$work/machine.parts" ]; then
     [ "$(tr -dc '\033' <"$work/machine.text" | wc -c)" -eq 0 ] || fail "the text holds an escape byte raw: $(cat -v "$work/machine.text")"
     [ "$(tr -dc '\033' <"$work/machine.json" | wc -c)" -eq 0 ] || fail "the JSON holds an escape byte raw"
     has_text "$work/machine.json" '"source":"e\u001B[2Jx"'
-    grep -qE '^taken\|2\|' "$work/machine.parts" || fail "two network addresses are not taken: $(cat "$work/machine.parts")"
+    has_line "$work/machine.text" "$(printf '  %-22s%-17s%s' taken 'disk serial' 'vdc "Q\"M\\1"')"
+    has_line "$work/machine.text" "$(printf '  %-22s%-17s%s' removable 'disk serial' sdb)"
+    has_line "$work/machine.parts" "taken|2|4|1|16"
+    has_line "$work/machine.text" \
+        "The machine identity takes 7 of 16 parts (network address: 2, disk serial: 4, machine id: 1)"
 fi
 
 # --- the real kernel's software interfaces ----------------------------------
