@@ -123,6 +123,8 @@ TEST_F(NetworkParts, OnePhysicalInterfaceGivesItsPermanentAddressOrNothing)
           PartChoice::NoPermanentAddress, "" },
         { "no permanent address, an assignment the kernel does not define", NoAnswer, "7", "00:1b:21:0a:10:02",
           PartChoice::NoPermanentAddress, "" },
+        { "no permanent address, an assignment that is not a number", NoAnswer, "0x0", "00:1b:21:0a:10:02",
+          PartChoice::NoPermanentAddress, "" },
         { "no permanent address, current one all zeros", NoAnswer, "0", "00:00:00:00:00:00",
           PartChoice::NoPermanentAddress, "" },
         { "no permanent address, current one not of six bytes", NoAnswer, "0", "00:1b:21:0a:10",
