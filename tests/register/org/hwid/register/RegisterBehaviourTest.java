@@ -211,13 +211,18 @@ class RegisterBehaviourTest {
         return entries.stream().map(MachineEntry::getMachine).collect(Collectors.toList());
     }
 
+    /** By the characters' codes, as Java orders them, whatever the database's locale would. */
     @Test
     void listsALicencesMachinesByMachineId() throws Exception {
-        register.add("L1", "zeta", Parts.identity("n1"));
-        register.add("L1", "alpha", Parts.identity("n2"));
-        register.add("L2", "beta", Parts.identity("n3"));
-        assertEquals(Arrays.asList("alpha", "zeta"), machines(register.list("L1")));
+        List<String> ids = Arrays.asList("b", "B", "a", "_x", "A-1", "9", "a.b", "a-b");
+        for (int i = 0; i < ids.size(); i++) {
+            register.add("L1", ids.get(i), Parts.identity("n" + (i + 1)));
+        }
+        register.add("L2", "beta", Parts.identity("n99"));
+        assertEquals(ids.stream().sorted().collect(Collectors.toList()), machines(register.list("L1")));
         assertTrue(register.list("L3").isEmpty());
+        assertEquals(ids.size(), register.removeLicence("L1"));
+        assertConsistent();
     }
 
     @Test

@@ -99,7 +99,11 @@ enum Dialect {
     },
 
     /**
-     * PostgreSQL: writes at READ COMMITTED with upserts and row locks taken
+     * PostgreSQL: text in the "C" collation, so that rows sort by their
+     * characters' codes as in SQLite and in Java, whatever the database's
+     * locale: writers lock machines in Java's order of their ids, and a
+     * licence's removal locks them in the database's; the two must agree.
+     * Writes at READ COMMITTED with upserts and row locks taken
      * in one order (see Changes); finds in one REPEATABLE READ snapshot so
      * that their several statements see one committed state.
      */
@@ -109,15 +113,15 @@ enum Dialect {
             return Arrays.asList(
                     "CREATE TABLE machines ("
                             + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                            + " licence TEXT NOT NULL,"
-                            + " machine TEXT NOT NULL,"
+                            + " licence TEXT COLLATE \"C\" NOT NULL,"
+                            + " machine TEXT COLLATE \"C\" NOT NULL,"
                             + " first_seen BIGINT NOT NULL,"
                             + " last_seen BIGINT NOT NULL,"
                             + " UNIQUE (licence, machine))",
                     "CREATE TABLE parts ("
                             + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
                             + " kind SMALLINT NOT NULL,"
-                            + " value TEXT NOT NULL,"
+                            + " value TEXT COLLATE \"C\" NOT NULL,"
                             + " machine_count BIGINT NOT NULL,"
                             + " UNIQUE (kind, value))",
                     "CREATE TABLE machine_part ("
