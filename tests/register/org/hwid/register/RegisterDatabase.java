@@ -77,6 +77,10 @@ final class RegisterDatabase {
         return value;
     }
 
+    boolean isPostgresql() {
+        return database.startsWith("jdbc:postgresql:");
+    }
+
     Register open() throws RegisterException {
         return Register.open(database, user, password);
     }

@@ -4,6 +4,7 @@ import java.sql.Connection;
 import java.sql.SQLException;
 import java.sql.Statement;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.Properties;
 
@@ -43,6 +44,12 @@ enum Dialect {
                             + " machine INTEGER NOT NULL REFERENCES machines (id),"
                             + " PRIMARY KEY (part, machine)) WITHOUT ROWID",
                     "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+        }
+
+        @Override
+        List<String> migration(int from) {
+            // Version 2 changed PostgreSQL's collation only: SQLite's text was binary already.
+            return Collections.emptyList();
         }
 
         @Override
@@ -132,6 +139,16 @@ enum Dialect {
         }
 
         @Override
+        List<String> migration(int from) {
+            // From 1, whose text columns had the database's collation; the
+            // unique indexes on them are rebuilt with them.
+            return Arrays.asList(
+                    "ALTER TABLE machines ALTER COLUMN licence TYPE TEXT COLLATE \"C\","
+                            + " ALTER COLUMN machine TYPE TEXT COLLATE \"C\"",
+                    "ALTER TABLE parts ALTER COLUMN value TYPE TEXT COLLATE \"C\"");
+        }
+
+        @Override
         Properties connectionProperties() {
             Properties properties = new Properties();
             properties.setProperty("ApplicationName", "hwid-register");
@@ -212,6 +229,9 @@ enum Dialect {
 
     /** The tables and indexes of the schema's current version, in creation order. */
     abstract List<String> schema();
+
+    /** The statements that bring the schema from version {@code from} to the next. */
+    abstract List<String> migration(int from);
 
     abstract Properties connectionProperties();
 
