@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,35 @@
 #include <cstring>
 
 namespace hwid {
+
+namespace {
+
+// The library must not ask for C library symbols newer than its oldest
+// supported glibc (2.17), and glibc 2.33 gave stat, lstat and fstat new
+// ones. The kernel's fstatat fills the same structure as the C library's
+// on these architectures (struct stat64 on i686, struct stat on x86_64 and
+// aarch64), so it is asked directly.
+#if defined(__NR_fstatat64)
+typedef struct stat64 FileStatus;
+const long StatusCall = __NR_fstatat64;
+#else
+typedef struct stat FileStatus;
+const long StatusCall = __NR_newfstatat;
+#endif
+
+// The status of Path, of the link itself where Follow is false; on failure
+// errno says why.
+bool PathStatus(const std::string& Path, bool Follow, FileStatus& Status)
+{
+    return syscall(StatusCall, AT_FDCWD, Path.c_str(), &Status, Follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool OpenedFileStatus(int File, FileStatus& Status)
+{
+    return syscall(StatusCall, File, "", &Status, AT_EMPTY_PATH) == 0;
+}
+
+}
 
 std::string UnderRoot(const std::string& Root, const std::string& Path)
 {
@@ -38,8 +68,8 @@ bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::str
             continue;
         }
         const std::string Next = Done + "/" + Component;
-        struct stat Status;
-        if (lstat(UnderRoot(Root, Next).c_str(), &Status) != 0) {
+        FileStatus Status;
+        if (!PathStatus(UnderRoot(Root, Next), false, Status)) {
             Error = errno;
             return false;
         }
@@ -73,7 +103,7 @@ bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::str
 namespace {
 
 // Whether Status is that of a file the reader reads; if not, Error says why.
-bool IsReadable(const struct stat& Status, int& Error)
+bool IsReadable(const FileStatus& Status, int& Error)
 {
     if (S_ISREG(Status.st_mode))
         return true;
@@ -85,8 +115,8 @@ bool IsReadable(const struct stat& Status, int& Error)
 // than MaxBytes.
 bool ReadOpenedFile(int File, std::size_t MaxBytes, std::string& Text, int& Error)
 {
-    struct stat Status;
-    if (fstat(File, &Status) != 0) {
+    FileStatus Status;
+    if (!OpenedFileStatus(File, Status)) {
         Error = errno;
         return false;
     }
@@ -134,8 +164,8 @@ bool ReadBoundedFile(const std::string& Path, std::size_t MaxBytes, std::string&
     // is not a regular file is refused before it is opened; the check of the
     // opened file catches one put in its place meanwhile, and O_NONBLOCK
     // keeps a FIFO put there from waiting for a writer.
-    struct stat Status;
-    if (stat(Path.c_str(), &Status) != 0) {
+    FileStatus Status;
+    if (!PathStatus(Path, true, Status)) {
         Error = errno;
         return false;
     }
