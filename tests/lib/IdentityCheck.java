@@ -39,6 +39,9 @@ import org.hwid.hid.HidUtil;
  *                             expected record is back and no descriptor is left over
  *   wrong-arch                loading a library of the other ELF class fails with a clear
  *                             UnsatisfiedLinkError
+ *   machine-identity          HidUtil.getMachineIdentity under -Dhwid.application.key; prints
+ *                             "machine identity: " and the text, which must be
+ *                             -Dhwid.expected.identity where that is set
  * </pre>
  *
  * Exits 0 when every check held, 1 otherwise (the reason on stderr, after "FAIL: ").
@@ -70,10 +73,22 @@ public final class IdentityCheck {
             case "watch": watch(Integer.parseInt(args[1])); break;
             case "exhausted": exhausted(); break;
             case "wrong-arch": wrongArchitecture(); break;
+            case "machine-identity": machineIdentity(); break;
             default:
                 fail("usage: IdentityCheck identity [CALLS]|threads [N CALLS]|resources N CALLS|descriptors CALLS"
-                        + "|watch SECONDS|exhausted|wrong-arch");
+                        + "|watch SECONDS|exhausted|wrong-arch|machine-identity");
         }
+    }
+
+    private static void machineIdentity() {
+        String applicationKey = System.getProperty("hwid.application.key", "");
+        if (applicationKey.isEmpty())
+            fail("-Dhwid.application.key is not set");
+        String identity = HidUtil.getMachineIdentity(applicationKey);
+        String expected = System.getProperty("hwid.expected.identity");
+        if (expected != null && !identity.equals(expected))
+            fail("the machine identity is " + identity + ", not " + expected);
+        System.out.println("machine identity: " + identity);
     }
 
     private static void identity(int calls) {

@@ -8,8 +8,9 @@
 # (tests/vm/guest-layout.sh), then runs the build's drive test and unit
 # tests and getCryptedHid in the JVM of that build's architecture: from
 # java.library.path and from the build's single-arch jar alone, as root and
-# as nobody. Setting up stops at the first failure; run() records a failing
-# test and goes on with the next. Returns 0 when every test passed.
+# as nobody; then the machine identity's checks (tests/vm/guest-identity.sh).
+# Setting up stops at the first failure; run() records a failing test and
+# goes on with the next. Returns 0 when every test passed.
 fail() {
     echo "guest: $*"
     exit 1
@@ -59,6 +60,8 @@ hwid_vm_check_build() {
     hwid_vm_run hwid_vm_unprivileged env HWID_EXPECTED_RECORD_HEX="$unprivileged_hex" \
         sh "$for_others$check" "$java_home" "$no_library" \
         "$for_others$platform_jar:$for_others$identity_check_jar" "$scramble_key" identity || status=1
+    . "$source_dir/tests/vm/guest-identity.sh"
+    hwid_vm_run hwid_vm_check_machine_identity "$source_dir" "$tun_device" || status=1
     return $status
 }
 

@@ -14,18 +14,40 @@
 # The NVMe disk and the USB stick (removable) are there for the machine
 # identity; the record reads neither.
 hwid_vm_disks='full:1 short:2 leading:3 empty:4 long:5 comma:6 virtio:7 virtio-scsi:8 nvme:9 stick:10'
+# The disks of the other machine that shares the machine id (stage clone).
+hwid_vm_clone_disks='clone-sata:11 clone-nvme:12 clone-virtio:13'
 
-# The serials that run-vm.sh gives the disks that the record does not read,
-# and the machine id that every guest writes to /etc/machine-id: the host's
-# would otherwise leak in through the shared root.
+# The machine identity's inputs that the test chooses: the machine id that
+# every guest writes to /etc/machine-id (the host's would leak in through
+# the shared root), the fixed application key of the checks (the build's
+# HWID_APPLICATION_KEY plays no part), and the serials that run-vm.sh gives
+# the disks that the record does not read.
+hwid_vm_machine_id=5e0c1f2a3b4d4c6e8f9a0b1c2d3e4f50
+hwid_vm_application_key=hwid-vm-tier-application-key
 hwid_vm_nvme_serial=HWIDNVME0001
 hwid_vm_stick_serial=HWIDSTICK01
-hwid_vm_machine_id=5e0c1f2a3b4d4c6e8f9a0b1c2d3e4f50
+hwid_vm_clone_sata_serial=CLONESATA0001
+hwid_vm_clone_nvme_serial=CLONENVME0001
+hwid_vm_clone_virtio_serial=CLONEVIRTIO01
 
 # The NICs' addresses, as run-vm.sh gives them to qemu: e1000, virtio-net,
 # a second virtio-net with qemu's own default address (which `hwid probe`'s
-# checks expect there), and the USB NIC.
+# checks expect there), and the USB NIC; then the clone's e1000 and
+# virtio-net.
 hwid_vm_nic_addresses='02:a0:f0:0a:10:01 02:b1:c2:d3:e4:f5 52:54:00:12:34:56 02:0c:dc:ee:00:01'
+hwid_vm_clone_nic_addresses='02:c1:0e:00:00:01 02:c1:0e:00:00:02'
+
+# The raw parts that the machine identity must hold, one word each, as
+# tests/vm/expected_identity.cpp takes them: every NIC's permanent address;
+# the serial of every fixed disk as its reader gives it (without the blanks
+# that ATA pads it with, so "   LEAD" is LEAD; the ATA disk whose serial is
+# empty gives none, the 26 letters were cut to 20 by qemu, and the USB stick
+# is removable); and the machine id.
+hwid_vm_identity_parts="$(for address in $hwid_vm_nic_addresses; do printf 'n:%s ' "$address"; done)\
+d:HWID0123456789ABCDEF d:SN42 d:LEAD d:ABCDEFGHIJKLMNOPQRST d:A,B d:VIRTIOBLK d:VIRTIOSCSI \
+d:$hwid_vm_nvme_serial m:$hwid_vm_machine_id"
+hwid_vm_clone_identity_parts="$(for address in $hwid_vm_clone_nic_addresses; do printf 'n:%s ' "$address"; done)\
+d:$hwid_vm_clone_sata_serial d:$hwid_vm_clone_nvme_serial d:$hwid_vm_clone_virtio_serial m:$hwid_vm_machine_id"
 
 # hwid_vm_write_machine_id: this guest's /etc/machine-id, in the overlay.
 hwid_vm_write_machine_id() {

@@ -9,7 +9,8 @@
 #   probes  the drive test (root, then unprivileged), the probes' own tests and
 #           `hwid probe` on the emulated hardware
 #   jvm     getCryptedHid from the JVM of the build's architecture (root, then
-#           unprivileged)
+#           unprivileged), then the machine identity's checks
+#           (tests/vm/guest-identity.sh)
 #   disguised  `hwid probe` on a guest that hides QEMU's usual names
 # Setting up stops at the first failure; run() records a failing test and
 # goes on with the next.
@@ -23,7 +24,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 hwid_vm_lay_out ip tuntap add mode tun dev || exit 1
 export GTEST_COLOR=no
 
-unprivileged() {
+hwid_vm_unprivileged() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
 }
 
@@ -48,7 +49,7 @@ case "$stage" in
     probes)
         run "$drive_test" --gtest_filter='Root*'
         hwid_copy_for_others "$for_others" "$drive_test" "$library_dir"
-        run unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
+        run hwid_vm_unprivileged env LD_LIBRARY_PATH="$for_others$library_dir" \
             "$for_others$drive_test" --gtest_filter='Unprivileged*'
         run "$unit_tests"
         run "$source_dir/tests/tool/probe-vm.sh" "$build/tools/hwid" "$library_dir"
@@ -62,9 +63,11 @@ case "$stage" in
         IFS=: read -ra jars <<<"$classpath"
         hwid_copy_for_others "$for_others" "$library_dir" "${jars[@]}"
         copied_classpath=$(printf "$for_others%s:" "${jars[@]}")
-        run unprivileged env HWID_EXPECTED_RECORD_HEX="$(hwid_hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
+        run hwid_vm_unprivileged env HWID_EXPECTED_RECORD_HEX="$(hwid_hex "$HWID_VM_EXPECTED_UNPRIVILEGED_RECORD")" \
             "$for_others$source_dir/tests/lib/jvm-check.sh" "$java_home" "$for_others$library_dir" \
             "${copied_classpath%:}" "$scramble_key" identity
+        . "$source_dir/tests/vm/guest-identity.sh"
+        run hwid_vm_check_machine_identity "$source_dir" ip tuntap add mode tun dev
         ;;
     disguised)
         run "$source_dir/tests/tool/probe-disguised-vm.sh" "$build/tools/hwid"

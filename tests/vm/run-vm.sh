@@ -5,8 +5,14 @@
 #          on a Pentium II (i686 with cmov, no SSE at all)
 #   arm64  tests/vm/guest-arm64.sh: Debian's arm64 kernel under
 #          qemu-system-aarch64 on its virt machine
+# or a light boot of one of these guests, GUEST being amd64, i386 or arm64
+# (tests/vm/guest-light.sh: the machine identity alone, no JVM):
+#   reboot-GUEST   the same hardware again
+#   reorder-GUEST  the same disks and NICs, each disk on another controller
+#                  or port and the devices in the opposite order
+#   clone-GUEST    the same machine id, other NICs and disks
 #
-#   tests/vm/run-vm.sh STAGE BUILD_DIR WORK_DIR
+#   tests/vm/run-vm.sh STAGE BUILD_DIR WORK_DIR [REFERENCE_DIR]
 #
 # BUILD_DIR is a build with the test suite: an x86_64 or i686 build for the
 # stages probes, jvm and disguised, an i686 build for i386, an aarch64 build
@@ -24,8 +30,13 @@
 # read-only, so the guest runs the build trees and JVMs of the host in
 # place.
 #
-# WORK_DIR receives the disk images, console.log (the kernel's console) and
-# results.log (what the stage printed, then "hwid-vm-status: N").
+# WORK_DIR receives the disk images, console.log (the kernel's console),
+# results.log (what the stage printed, then "hwid-vm-status: N") and, where
+# the guest printed one, identity: the machine identity it gave under the
+# tests' key. A light boot takes REFERENCE_DIR, the WORK_DIR of a full boot
+# of its guest, and compares its identity with that one: equal after reboot
+# and reorder, different for clone (whose guest matches the two with
+# `hwid match`).
 # Environment: HWID_VM_CACHE (kernel cache, see tests/vm/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
 # HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
@@ -35,10 +46,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/tests/lib/require.sh"
 
-[ $# -eq 3 ] || { echo "usage: $0 STAGE BUILD_DIR WORK_DIR" >&2; exit 2; }
+[ $# -eq 3 ] || [ $# -eq 4 ] || { echo "usage: $0 STAGE BUILD_DIR WORK_DIR [REFERENCE_DIR]" >&2; exit 2; }
 stage=$1
 build=$2
 work=$3
+reference=${4:-}
+
+# A light boot is one of the full guests' machines with the hardware that
+# its kind asks for.
+light= guest=$stage
+case "$stage" in
+    reboot-* | reorder-* | clone-*)
+        light=${stage%%-*} guest=${stage#*-}
+        [ -n "$reference" ] || { echo "run-vm: stage $stage needs the REFERENCE_DIR of a full boot" >&2; exit 2; }
+        [ -s "$reference/identity" ] ||
+            { echo "FAIL: the full boot in $reference left no machine identity to compare with" >&2; exit 1; }
+        ;;
+esac
 
 # The machine of each stage: the ATA buses of the six ATA disks in the
 # order of the disk() lines below, the console, and the port that carries
@@ -55,8 +79,8 @@ work=$3
 # code (SIGSEGV in libjvm) or hung; without, it has not (docs/testing.md).
 machine_args=()
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
-case "$stage" in
-    probes|jvm)
+case "$guest" in
+    probes | jvm | amd64)
         qemu=qemu-system-x86_64 machine=pc cpu=max smp=2 flavour=amd64
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
     disguised)
@@ -72,7 +96,7 @@ case "$stage" in
         qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
-    *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386 or arm64)" >&2; exit 2 ;;
+    *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386, arm64, or reboot, reorder or clone of amd64, i386 or arm64)" >&2; exit 2 ;;
 esac
 hwid_require_command "$qemu" "package $package"
 hwid_require_file /bin/busybox "package busybox-static"
@@ -87,7 +111,7 @@ esac
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-rm -f "$work"/*.img "$work/console.log" "$work/results.log"
+rm -f "$work"/*.img "$work/console.log" "$work/results.log" "$work/identity" "$work/reference-identity"
 
 image=$("$here/vm-image.sh" "$flavour") || hwid_unmet "cannot fetch the kernel or build the initramfs (tests/vm/vm-image.sh)"
 kernel=$(sed -n 1p <<<"$image")
@@ -95,13 +119,21 @@ initramfs=$(sed -n 2p <<<"$image")
 
 # Read by the guest's busybox sh (tests/vm/guest-init.sh). The guests of a
 # foreign kernel have busybox's applets only, besides the build's programs.
-if [ "$stage" = i386 ]; then
+if [ "$guest" = i386 ] && [ -z "$light" ]; then
     # The guest's proof that its processor lacks SSE2 is this program's
     # death; here, where SSE2 exists, it must run to its end.
     sse2_trap=$(sed -n 's/^sse2_trap=//p' "$build/tests/vm/guest-build.env")
     "$sse2_trap" || { echo "FAIL: $sse2_trap ended with status $? on the host, which has SSE2" >&2; exit 1; }
 fi
-if [ "$flavour" = amd64 ]; then
+if [ -n "$light" ]; then
+    # The clone's guest matches its identity with the full boot's.
+    cp "$reference/identity" "$work/reference-identity"
+    cat > "$work/command" <<EOF
+PATH=/hwid-vm/bin
+export PATH
+exec sh $here/guest-light.sh $light $build $work/reference-identity
+EOF
+elif [ "$flavour" = amd64 ]; then
     cat > "$work/command" <<EOF
 exec /bin/bash $here/guest.sh $stage $build
 EOF
@@ -113,42 +145,95 @@ exec sh $here/guest-$stage.sh $build
 EOF
 fi
 
+# The devices, in groups of qemu arguments kept whole, so that a reordered
+# boot can reverse them: the controllers first, since the disks name their
+# buses, then the disks, then the NICs.
+. "$here/guest-layout.sh"
+controllers=() disks=() nics=()
+# add ARRAY ARGUMENT...: one group of arguments, joined by a unit separator.
+add() {
+    local -n groups=$1
+    shift
+    groups+=("$(IFS=$'\x1f'; echo "$*")")
+}
 # disk CASE DEVICE OPTIONS: a raw image on a qemu device, of the size by
 # which the guest tells that disk apart (tests/vm/guest-layout.sh).
-. "$here/guest-layout.sh"
-disk_args=()
 disk() {
     local id=$1 entry size=
     shift
-    for entry in $hwid_vm_disks; do
+    for entry in $hwid_vm_disks $hwid_vm_clone_disks; do
         [ "${entry%%:*}" = "$id" ] && size=${entry#*:}
     done
     [ -n "$size" ] || { echo "run-vm: no disk $id in tests/vm/guest-layout.sh" >&2; exit 2; }
     truncate -s "${size}M" "$work/$id.img"
-    disk_args+=(-drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}")
+    add disks -drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}"
 }
-# qemu writes a "," in an option value as ",,".
-set -- $ata_buses
-disk full        ide-hd "$1,serial=HWID0123456789ABCDEF"
-disk short       ide-hd "$2,serial=SN42"
-disk leading     ide-hd "$3,serial=   LEAD,model=WDC WD10EZEX-08WN4A0"
-disk empty       ide-hd "$4,serial="
-disk long        ide-hd "$5,serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ,model=Samsung SSD 860 EVO 500GB"
-disk comma       ide-hd "$6,serial=A,,B"
-disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
-disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
-disk nvme        nvme "serial=$hwid_vm_nvme_serial"
-disk stick       usb-storage "bus=xhci.0,removable=on,serial=$hwid_vm_stick_serial"
-# The NICs' addresses, for qemu below; the third is qemu's own default,
-# given so that it stays that NIC's.
-set -- $hwid_vm_nic_addresses
+# nic ID DEVICE ADDRESS [OPTIONS]: a NIC on the hub that no network leaves.
+nic() {
+    add nics -netdev "hubport,id=$1,hubid=0" -device "$2,netdev=$1,mac=$3${4:+,$4}"
+}
+if [ "$light" = clone ]; then
+    add controllers -device ich9-ahci,id=ahci
+    disk clone-sata   ide-hd "bus=ahci.0,serial=$hwid_vm_clone_sata_serial"
+    disk clone-nvme   nvme "serial=$hwid_vm_clone_nvme_serial"
+    disk clone-virtio virtio-blk-pci "serial=$hwid_vm_clone_virtio_serial"
+    set -- $hwid_vm_clone_nic_addresses
+    nic net0 e1000 "$1"
+    nic net1 virtio-net-pci "$2"
+else
+    add controllers -device ich9-ahci,id=ahci
+    add controllers -device virtio-scsi-pci,id=scsi
+    add controllers -device qemu-xhci,id=xhci
+    # Reordered, each ATA disk takes the bus of its mirror image in the list:
+    # the first disk the last port of the AHCI controller, and so on.
+    read -r -a buses <<<"$ata_buses"
+    if [ "$light" = reorder ]; then
+        read -r -a buses <<<"$(printf '%s\n' "${buses[@]}" | tac | tr '\n' ' ')"
+    fi
+    # qemu writes a "," in an option value as ",,".
+    disk full        ide-hd "${buses[0]},serial=HWID0123456789ABCDEF"
+    disk short       ide-hd "${buses[1]},serial=SN42"
+    disk leading     ide-hd "${buses[2]},serial=   LEAD,model=WDC WD10EZEX-08WN4A0"
+    disk empty       ide-hd "${buses[3]},serial="
+    disk long        ide-hd "${buses[4]},serial=ABCDEFGHIJKLMNOPQRSTUVWXYZ,model=Samsung SSD 860 EVO 500GB"
+    disk comma       ide-hd "${buses[5]},serial=A,,B"
+    disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
+    disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
+    disk nvme        nvme "serial=$hwid_vm_nvme_serial"
+    disk stick       usb-storage "bus=xhci.0,removable=on,serial=$hwid_vm_stick_serial"
+    set -- $hwid_vm_nic_addresses
+    nic net0 e1000 "$1"
+    nic net1 virtio-net-pci "$2"
+    # qemu's default address, given here so that it stays this NIC's in a
+    # reordered boot.
+    nic net2 virtio-net-pci "$3"
+    nic net3 usb-net "$4" bus=xhci.0
+fi
+# emit ARRAY: the groups' arguments onto device_args, in the opposite order
+# for a reordered boot.
+device_args=()
+emit() {
+    local -n groups=$1
+    local index count=${#groups[@]} arguments
+    for ((index = 0; index < count; index++)); do
+        if [ "$light" = reorder ]; then
+            IFS=$'\x1f' read -r -a arguments <<<"${groups[count - 1 - index]}"
+        else
+            IFS=$'\x1f' read -r -a arguments <<<"${groups[index]}"
+        fi
+        device_args+=("${arguments[@]}")
+    done
+}
+emit controllers
+emit disks
+emit nics
 
 # One host thread for both virtual processors: with multi-threaded TCG the
 # 32-bit JVM's threads check hung now and then in the guest on a busy host
 # (1 boot of 6 run side by side; single-threaded, 8 of 8 passed, about a
 # third slower).
 accel=${HWID_VM_ACCEL:-tcg,thread=single}
-[ "$stage" = arm64 ] && accel=tcg,thread=single
+[ "$guest" = arm64 ] && accel=tcg,thread=single
 status=0
 if [ "$results" = hvc0 ]; then
     results_port=(-device virtio-serial-pci -chardev "file,id=results,path=$work/results.log"
@@ -164,14 +249,7 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     -serial "file:$work/console.log" "${results_port[@]}" \
     -fsdev local,id=hostroot,path=/,readonly=on,security_model=none,multidevs=remap \
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
-    -device ich9-ahci,id=ahci \
-    -device virtio-scsi-pci,id=scsi \
-    -device qemu-xhci,id=xhci \
-    "${disk_args[@]}" \
-    -netdev hubport,id=net0,hubid=0 -device e1000,netdev=net0,mac=$1 \
-    -netdev hubport,id=net1,hubid=0 -device virtio-net-pci,netdev=net1,mac=$2 \
-    -netdev hubport,id=net2,hubid=0 -device virtio-net-pci,netdev=net2,mac=$3 \
-    -netdev hubport,id=net3,hubid=0 -device usb-net,bus=xhci.0,netdev=net3,mac=$4 &
+    "${device_args[@]}" &
 qemu_pid=$!
 
 # The verdict is the results' last line. A guest that has written it but
@@ -209,4 +287,21 @@ guest_status=${last#hwid-vm-status: }
 if [ "$guest_status" -ne 0 ]; then
     echo "FAIL: stage $stage ended with status $guest_status in the VM (console: $work/console.log)" >&2
     exit 1
+fi
+
+# The identity the guest gave, and how it compares with the full boot's.
+sed -n 's/^hwid-vm-identity: //p' "$work/results.log" | tail -n 1 > "$work/identity"
+[ -s "$work/identity" ] || rm -f "$work/identity"
+if [ -n "$light" ]; then
+    [ -s "$work/identity" ] || { echo "FAIL: the $stage guest printed no machine identity" >&2; exit 1; }
+    identity=$(cat "$work/identity") expected=$(cat "$reference/identity")
+    if [ "$light" = clone ]; then
+        [ "$identity" != "$expected" ] ||
+            { echo "FAIL: the clone with other NICs and disks gave the full boot's identity $identity" >&2; exit 1; }
+        echo "host: the clone's identity differs from the full boot's"
+    else
+        [ "$identity" = "$expected" ] ||
+            { echo "FAIL: the $stage boot gave $identity, the full boot $expected" >&2; exit 1; }
+        echo "host: the $stage boot gave the full boot's identity"
+    fi
 fi
