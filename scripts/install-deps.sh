@@ -31,6 +31,7 @@ test_packages=("${release_packages[@]}"
     python3                                          # tool: the probe's JSON parsed
     junit5                                           # Java decoder
     libxerial-sqlite-jdbc-java libpostgresql-jdbc-java  # register: the JDBC drivers
+    postgresql                                       # register: the server its tests start
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest
     file pkgconf strace lintian unzip                # packaging
@@ -44,6 +45,7 @@ test_packages=("${release_packages[@]}"
     clang-14 libclang-rt-14-dev                      # fuzz preset
     libbenchmark-dev:amd64 libbenchmark-dev:i386 libbenchmark-dev:arm64 libboost-dev  # bench
     libssl-dev:amd64 libssl-dev:i386 libssl-dev:arm64
+    libjunixsocket-java                              # bench: the register over PostgreSQL's Unix socket
 )
 
 case "$purpose" in
@@ -93,7 +95,18 @@ fi
 apt-get update -qq
 # dpkg's progress lines run to thousands; they are shown only on failure.
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# Debian's postgresql starts a server on port 5432 as it installs, and its
+# install fails where another root sharing this network holds that port;
+# the tests start servers of their own. policy-rc.d, Debian's switch for
+# this, lets no service start while apt-get runs.
+made_policy=
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\n# hwid: no service starts while scripts/install-deps.sh installs.\nexit 101\n' \
+        >/usr/sbin/policy-rc.d
+    chmod 755 /usr/sbin/policy-rc.d
+    made_policy=yes
+fi
+trap 'rm -f "$log"; [ -z "$made_policy" ] || rm -f /usr/sbin/policy-rc.d' EXIT
 if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
         "${changes[@]}" >"$log" 2>&1; then
     cat "$log" >&2

@@ -211,13 +211,18 @@ class RegisterBehaviourTest {
         return entries.stream().map(MachineEntry::getMachine).collect(Collectors.toList());
     }
 
+    /** By the characters' codes, as Java orders them, whatever the database's locale would. */
     @Test
     void listsALicencesMachinesByMachineId() throws Exception {
-        register.add("L1", "zeta", Parts.identity("n1"));
-        register.add("L1", "alpha", Parts.identity("n2"));
-        register.add("L2", "beta", Parts.identity("n3"));
-        assertEquals(Arrays.asList("alpha", "zeta"), machines(register.list("L1")));
+        List<String> ids = Arrays.asList("b", "B", "a", "_x", "A-1", "9", "a.b", "a-b");
+        for (int i = 0; i < ids.size(); i++) {
+            register.add("L1", ids.get(i), Parts.identity("n" + (i + 1)));
+        }
+        register.add("L2", "beta", Parts.identity("n99"));
+        assertEquals(ids.stream().sorted().collect(Collectors.toList()), machines(register.list("L1")));
         assertTrue(register.list("L3").isEmpty());
+        assertEquals(ids.size(), register.removeLicence("L1"));
+        assertConsistent();
     }
 
     @Test
@@ -302,6 +307,63 @@ class RegisterBehaviourTest {
         assertTrue(register.list("L1").isEmpty());
         assertEquals(Arrays.asList("kept"), machines(register.list("L0")));
         assertEquals(1, database.rows("machines"));
+        assertConsistent();
+    }
+
+    /** Version 1 of the PostgreSQL tables, whose text had the database's collation. */
+    private static final List<String> POSTGRESQL_VERSION_1 = Arrays.asList(
+            "CREATE TABLE register_version (version INTEGER NOT NULL)",
+            "CREATE TABLE machines (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, licence TEXT NOT NULL,"
+                    + " machine TEXT NOT NULL, first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL,"
+                    + " UNIQUE (licence, machine))",
+            "CREATE TABLE parts (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, kind SMALLINT NOT NULL,"
+                    + " value TEXT NOT NULL, machine_count BIGINT NOT NULL, UNIQUE (kind, value))",
+            "CREATE TABLE machine_part (part BIGINT NOT NULL REFERENCES parts (id),"
+                    + " machine BIGINT NOT NULL REFERENCES machines (id), PRIMARY KEY (part, machine))",
+            "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+
+    @Test
+    void migratesAVersion1RegisterAndKeepsItsMachines() throws Exception {
+        register.close();
+        List<String> ids = Arrays.asList("b", "B", "_x", "a");
+        try (java.sql.Connection connection = database.connect();
+                java.sql.Statement statement = connection.createStatement()) {
+            for (String table : Schema.TABLES) {
+                statement.execute("DROP TABLE " + table);
+            }
+            List<String> version1 = new ArrayList<String>();
+            if (database.isPostgresql()) {
+                version1.addAll(POSTGRESQL_VERSION_1);
+            } else {
+                // SQLite's tables did not change from version 1.
+                version1.add("CREATE TABLE register_version (version INTEGER NOT NULL)");
+                version1.addAll(Dialect.SQLITE.schema());
+            }
+            for (String create : version1) {
+                statement.execute(create);
+            }
+            statement.execute("INSERT INTO register_version (version) VALUES (1)");
+            for (int i = 0; i < ids.size(); i++) {
+                statement.execute("INSERT INTO machines (licence, machine, first_seen, last_seen)"
+                        + " VALUES ('L1', '" + ids.get(i) + "', 5, 6)");
+                statement.execute("INSERT INTO parts (kind, value, machine_count)"
+                        + " VALUES (1, '" + Parts.hash(i) + "', 1)");
+                statement.execute("INSERT INTO machine_part (part, machine) SELECT p.id, m.id FROM parts p, machines m"
+                        + " WHERE p.value = '" + Parts.hash(i) + "' AND m.machine = '" + ids.get(i) + "'");
+            }
+        }
+        register = database.open(clock);
+        assertEquals(ids.stream().sorted().collect(Collectors.toList()), machines(register.list("L1")));
+        assertEquals(Instant.ofEpochMilli(5), register.list("L1").get(0).getFirstSeen());
+        assertEquals(1, register.find(Identity.ofParts(Arrays.asList(Part.of(PartKind.NETWORK_ADDRESS,
+                Parts.hash(3)))), MachineIdentity.Policy.ALL, 10).size());
+        try (java.sql.Connection connection = database.connect();
+                java.sql.Statement statement = connection.createStatement();
+                java.sql.ResultSet version = statement.executeQuery("SELECT version FROM register_version")) {
+            assertTrue(version.next());
+            assertEquals(Schema.VERSION, version.getInt(1));
+            assertFalse(version.next());
+        }
         assertConsistent();
     }
 

@@ -40,21 +40,30 @@ final class RegisterDatabase {
 
     /** @return the database for one case, without any of the register's tables */
     static RegisterDatabase fresh(Path tempDir) throws SQLException, IOException {
-        String kind = System.getProperty(PROPERTY, "sqlite");
+        RegisterDatabase database = named(System.getProperty(PROPERTY, "sqlite"), tempDir.resolve("register.db"));
+        if (database.user != null) {
+            try (Connection connection = database.connect(); Statement statement = connection.createStatement()) {
+                for (String table : Schema.TABLES) {
+                    statement.execute("DROP TABLE IF EXISTS " + table);
+                }
+            }
+        }
+        return database;
+    }
+
+    /**
+     * @param kind sqlite or postgresql
+     * @param sqliteFile the file, for sqlite
+     * @return the database as it is, for tests whose processes share one
+     */
+    static RegisterDatabase named(String kind, Path sqliteFile) throws IOException {
         switch (kind) {
             case "sqlite":
-                return new RegisterDatabase(tempDir.resolve("register.db").toString(), null, null);
+                return new RegisterDatabase(sqliteFile.toString(), null, null);
             case "postgresql":
-                RegisterDatabase cluster = new RegisterDatabase(environment("HWID_PG_URL"),
-                        environment("HWID_PG_USER"), new String(Files.readAllBytes(
-                                Paths.get(environment("HWID_PG_PASSWORD_FILE"))), StandardCharsets.UTF_8)
-                                .trim().toCharArray());
-                try (Connection connection = cluster.connect(); Statement statement = connection.createStatement()) {
-                    for (String table : Schema.TABLES) {
-                        statement.execute("DROP TABLE IF EXISTS " + table);
-                    }
-                }
-                return cluster;
+                return new RegisterDatabase(environment("HWID_PG_URL"), environment("HWID_PG_USER"),
+                        new String(Files.readAllBytes(Paths.get(environment("HWID_PG_PASSWORD_FILE"))),
+                                StandardCharsets.UTF_8).trim().toCharArray());
             default:
                 throw new IllegalArgumentException("-D" + PROPERTY + " is sqlite or postgresql, not " + kind);
         }
@@ -66,6 +75,10 @@ final class RegisterDatabase {
             throw new IllegalStateException(name + " is not set: run under tests/lib/postgres-cluster.sh");
         }
         return value;
+    }
+
+    boolean isPostgresql() {
+        return database.startsWith("jdbc:postgresql:");
     }
 
     Register open() throws RegisterException {
