@@ -93,8 +93,9 @@ final class ManyWriters {
 
     private static boolean write(RegisterDatabase database, Path directory, int first, int threads, int rounds)
             throws Exception {
-        // The schema is made before any writer starts, as a licence server's
-        // deployment would; many first opens at once are another matter.
+        // Each process opens the register once before it says it is ready, so
+        // that the writers' time goes to writing; these first opens, one of
+        // which creates the schema, race each other.
         database.open().close();
         Files.createFile(directory.resolve("ready-" + first));
         while (!Files.exists(directory.resolve("go"))) {
