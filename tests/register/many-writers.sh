@@ -19,14 +19,17 @@ cleanup() {
     rm -rf "$directory"
 }
 trap cleanup EXIT
+# exec, so that a PID kept is a JVM's; no performance data file, which JVMs
+# in PID namespaces of their own may find taken, and say so.
 run() {
     local mode=$1
     shift
-    "$java" -Xmx256m -cp "$classpath" org.hwid.register.ManyWriters "$mode" "$kind" "$directory/register.db" "$directory" "$@"
+    exec "$java" -Xmx256m -XX:-UsePerfData -cp "$classpath" org.hwid.register.ManyWriters \
+        "$mode" "$kind" "$directory/register.db" "$directory" "$@"
 }
 
 for ((p = 0; p < processes; p++)); do
-    run write $((p * threads)) "$threads" "$rounds" >"$directory/process-$p.out" 2>&1 &
+    (run write $((p * threads)) "$threads" "$rounds" >"$directory/process-$p.out" 2>&1) &
     pids+=($!)
 done
 # Each process makes ready-N once it has opened the register; go lets
@@ -44,5 +47,5 @@ for ((p = 0; p < processes; p++)); do
     cat "$directory/process-$p.out"
 done
 pids=()
-run check $((processes * threads)) "$rounds" || status=1
+(run check $((processes * threads)) "$rounds") || status=1
 exit $status
