@@ -35,7 +35,8 @@ unshare --net --mount --propagation private -- bash -c '
     work=$1 tree=$2; shift 2
     mount -t tmpfs hwid-bench-sys /sys
     bash "$tree" /sys
-    mount --bind "$work/machine-id" /etc/machine-id
+    . "$(dirname "$tree")/machine-id.sh"
+    hwid_mount_machine_id "$work/machine-id" "$work"
     strace -qq -f -e trace=all -o "$work/floor.trace" "$1" 1 0 >/dev/null
     shift
     strace -qq -f -e trace=all -o "$work/library.trace" "$@" once >/dev/null

@@ -30,9 +30,10 @@ probe_case() {
         set -e
         mount -t tmpfs hwid-parts /sys
         mkdir -p /sys/class/net /sys/block
-        mount --bind "$1" /etc/machine-id
+        . "$3/../lib/machine-id.sh"
+        hwid_mount_machine_id "$1" "$2.etc"
         timeout 60 "$0" probe >"$2.text"
-        timeout 60 "$0" probe --json >"$2.json"' "$hwid" "$machine_id" "$work/$name" 2>"$work/$name.err" \
+        timeout 60 "$0" probe --json >"$2.json"' "$hwid" "$machine_id" "$work/$name" "$here" 2>"$work/$name.err" \
         || { fail "$name: probe failed: $(cat "$work/$name.err")"; return 1; }
     [ -s "$work/$name.err" ] && fail "$name: probe wrote to standard error: $(cat "$work/$name.err")"
     python3 "$here/probe_parts.py" "$work/$name.json" >"$work/$name.parts" 2>&1 \
