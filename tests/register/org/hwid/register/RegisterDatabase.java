@@ -40,7 +40,12 @@ final class RegisterDatabase {
 
     /** @return the database for one case, without any of the register's tables */
     static RegisterDatabase fresh(Path tempDir) throws SQLException, IOException {
-        RegisterDatabase database = named(System.getProperty(PROPERTY, "sqlite"), tempDir.resolve("register.db"));
+        return empty(System.getProperty(PROPERTY, "sqlite"), tempDir.resolve("register.db"));
+    }
+
+    /** @return the database of named(kind, sqliteFile), without any of the register's tables */
+    static RegisterDatabase empty(String kind, Path sqliteFile) throws SQLException, IOException {
+        RegisterDatabase database = named(kind, sqliteFile);
         if (database.user != null) {
             try (Connection connection = database.connect(); Statement statement = connection.createStatement()) {
                 for (String table : Schema.TABLES) {
