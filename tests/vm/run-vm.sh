@@ -78,6 +78,11 @@ esac
 # JVM then uses, the arm64 JVM under this TCG now and then died in its own
 # code (SIGSEGV in libjvm) or hung; without, it has not (docs/testing.md).
 machine_args=()
+# An x86 kernel checks at boot that the IO-APIC timer ticks within a few
+# milliseconds; a guest under TCG on a busy host can miss that window and
+# panic ("IO-APIC + timer doesn't work!"), so its guests skip the check,
+# as the kernel offers for virtual machines.
+kernel_args=no_timer_check
 pc_ata_buses='bus=ide.0,unit=0 bus=ide.0,unit=1 bus=ide.1,unit=0 bus=ide.1,unit=1 bus=ahci.0 bus=ahci.1'
 case "$guest" in
     probes | jvm | amd64)
@@ -95,7 +100,7 @@ case "$guest" in
     arm64)
         qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
-        console=ttyAMA0 results=hvc0 package=qemu-system-arm ;;
+        console=ttyAMA0 results=hvc0 package=qemu-system-arm kernel_args= ;;
     *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386, arm64, or reboot, reorder or clone of amd64, i386 or arm64)" >&2; exit 2 ;;
 esac
 hwid_require_command "$qemu" "package $package"
@@ -245,7 +250,7 @@ timeout "${HWID_VM_TIMEOUT:-600}" "$qemu" \
     -nodefaults -no-user-config -machine "$machine" "${machine_args[@]}" -accel "$accel" -cpu "$cpu" -smp "$smp" -m 1536 \
     -display none -no-reboot \
     -kernel "$kernel" -initrd "$initramfs" \
-    -append "console=$console net.ifnames=0 panic=-1 hwid_command=$work/command hwid_results=/dev/$results" \
+    -append "console=$console $kernel_args net.ifnames=0 panic=-1 hwid_command=$work/command hwid_results=/dev/$results" \
     -serial "file:$work/console.log" "${results_port[@]}" \
     -fsdev local,id=hostroot,path=/,readonly=on,security_model=none,multidevs=remap \
     -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot \
