@@ -70,11 +70,10 @@ PartCandidate SurveyPhysicalInterface(const std::string& Root, const std::string
         Candidate.Reason = "no permanent address from the kernel, and " + Described("addr_assign_type", Error);
         return Candidate;
     }
-    const std::string Assignment = FirstLineOf(Text);
-    if (Assignment != "0") {
-        const int Type = Assignment.size() == 1 ? Assignment[0] - '0' : -1;
-        Candidate.Reason = "no permanent address from the kernel, and addr_assign_type is " + Assignment + ": "
-            + AddressAssignmentName(Type);
+    const int Assignment = ParseAddressAssignment(Text);
+    if (Assignment != AssignedPermanent) {
+        Candidate.Reason = "no permanent address from the kernel, and addr_assign_type is " + FirstLineOf(Text)
+            + ": " + AddressAssignmentName(Assignment);
         return Candidate;
     }
     if (!ReadBoundedFileUnder(Root, Dir + "/address", MaxPartFileBytes, Text, Error)) {

@@ -6,13 +6,22 @@
 
 namespace hwid {
 
+int ParseAddressAssignment(const std::string& Text)
+{
+    const std::string Value = FirstLineOf(Text);
+    // The kernel's values are small; four digits is more than any it has.
+    if (Value.empty() || Value.size() > 4 || Value.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(Value);
+}
+
 const char* AddressAssignmentName(int Type)
 {
     switch (Type) {
-    case 0: return "permanent";
-    case 1: return "random";
-    case 2: return "stolen";
-    case 3: return "set";
+    case AssignedPermanent: return "permanent";
+    case AssignedRandom: return "random";
+    case AssignedStolen: return "stolen";
+    case AssignedSet: return "set";
     default: return "not one the kernel defines";
     }
 }

@@ -9,9 +9,18 @@
 
 namespace hwid {
 
-// What the kernel's addr_assign_type values mean: "permanent" (0),
-// "random" (1), "stolen" from another interface (2), "set" by software (3),
-// else "not one the kernel defines".
+// The values of an interface's addr_assign_type, as the kernel defines
+// them (NET_ADDR_PERM and the rest): the current address is the device's
+// own, drawn at random when the interface was made, stolen from another
+// interface, or set by software.
+enum AddressAssignment : int { AssignedPermanent = 0, AssignedRandom = 1, AssignedStolen = 2, AssignedSet = 3 };
+
+// The value of an addr_assign_type file as the kernel writes it, "3\n";
+// -1 where it is not a number.
+int ParseAddressAssignment(const std::string& Text);
+
+// What the values mean: "permanent", "random", "stolen", "set", else "not
+// one the kernel defines".
 const char* AddressAssignmentName(int Type);
 
 // The device behind the interface Name, its `device` link under

@@ -258,7 +258,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
     int Error;
     int Assignment = -1;
     if (ReadKernelValueUnder(Root, Dir + "/addr_assign_type", Value, Error)) {
-        Assignment = atoi(Value.c_str());
+        Assignment = ParseAddressAssignment(Value);
         Part.Facts.push_back({ "addr_assign_type", Value + " (" + AddressAssignmentName(Assignment) + ")" });
     } else {
         Part.Facts.push_back({ "addr_assign_type", Unreadable(Error) });
@@ -289,7 +289,7 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
         Part.Facts.push_back({ "type", LinkTypeName(Value) });
 
     const bool AllZeros = IsZeroAddress(Mac);
-    const std::string Source = AllZeros ? "" : AddressSource(Root, Dir, Mac, Assignment == 3, Part.Facts);
+    const std::string Source = AllZeros ? "" : AddressSource(Root, Dir, Mac, Assignment == AssignedSet, Part.Facts);
     Part.SharedDefault = SharedDefaultAddress(Mac);
     if (AllZeros) {
         Part.Origin = AddressOrigin::None;
@@ -312,15 +312,15 @@ PartLifetime JudgeInterface(const std::string& Root, const std::string& Name, co
     }
     if (KeepsOwnAddress) {
         if (SameAddress(OwnAddress, Mac))
-            Part.Origin = Assignment == 3 ? AddressOrigin::SetBackToPermanent : AddressOrigin::Permanent;
+            Part.Origin = Assignment == AssignedSet ? AddressOrigin::SetBackToPermanent : AddressOrigin::Permanent;
         else
-            Part.Origin = Assignment == 1 ? AddressOrigin::Random : AddressOrigin::Set;
+            Part.Origin = Assignment == AssignedRandom ? AddressOrigin::Random : AddressOrigin::Set;
     } else {
         switch (Assignment) {
-        case 0: Part.Origin = AddressOrigin::Permanent; break;
-        case 1: Part.Origin = AddressOrigin::Random; break;
-        case 2: Part.Origin = AddressOrigin::Inherited; break;
-        case 3: Part.Origin = AddressOrigin::Set; break;
+        case AssignedPermanent: Part.Origin = AddressOrigin::Permanent; break;
+        case AssignedRandom: Part.Origin = AddressOrigin::Random; break;
+        case AssignedStolen: Part.Origin = AddressOrigin::Inherited; break;
+        case AssignedSet: Part.Origin = AddressOrigin::Set; break;
         default: break;
         }
     }

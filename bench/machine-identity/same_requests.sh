@@ -40,6 +40,11 @@ unshare --net --mount --propagation private -- bash -c '
     strace -qq -f -e trace=all -o "$work/floor.trace" "$1" 1 0 >/dev/null
     shift
     strace -qq -f -e trace=all -o "$work/library.trace" "$@" once >/dev/null
+    # The files as the kernel resolves their paths here: the library may
+    # open a file by the path its links lead to, the floor by the one it
+    # names.
+    sed -n "s/^[0-9]* *openat(AT_FDCWD, \"\([^\"]*\)\".*/\1/p" "$work/floor.trace" "$work/library.trace" | sort -u |
+        while IFS= read -r path; do printf "%s\t%s\n" "$path" "$(realpath -m -- "$path")"; done >"$work/paths"
 ' same-requests "$work" "$here/../../tests/lib/crafted-sysfs.sh" "$bench_dir/machine_floor" \
     "$java_home/bin/java" -cp "$hwid_jar:$bench_dir/machine-identity-bench.jar" \
     -Dorg.hwid.hid.library.path="$library" MachineIdentityBench
@@ -49,10 +54,11 @@ unshare --net --mount --propagation private -- bash -c '
 # /etc/machine-id to the close after its last file or request of the
 # survey (the JVM reads other files of /sys for itself before). KIND
 # "requests": one line per file opened ("open PATH ok" or "open PATH
-# ERRNO") and per permanent address request; KIND "calls": every system
+# ERRNO", PATH as the kernel resolves it) and per permanent address request; KIND "calls": every system
 # call's name.
 survey() {
-    awk -v kind="$2" '
+    awk -v kind="$2" -v paths="$work/paths" '
+        BEGIN { FS = "\t"; while ((getline entry < paths) > 0) { split(entry, pair, "\t"); real[pair[1]] = pair[2] }; FS = " " }
         { tid = $1; $1 = ""; sub(/^ +/, ""); line[NR] = $0; owner[NR] = tid }
         /^openat\(AT_FDCWD, "\/etc\/machine-id"/ && prober == "" { prober = tid }
         END {
@@ -69,12 +75,12 @@ survey() {
                 if (owner[i] != prober) continue
                 text = line[i]
                 name = text; sub(/\(.*/, "", name)
-                if (kind == "calls") print name
+                if (kind == "calls") { if (name ~ /^[a-z0-9_]+$/) print name }
                 else if (name == "openat") {
                     path = text; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
                     result = text ~ / = -1 / ? text : "ok"
                     sub(/^.* = -1 /, "", result); sub(/ .*/, "", result)
-                    print "open " path " " result
+                    print "open " (path in real ? real[path] : path) " " result
                 } else if (text ~ /SIOCETHTOOL/) print "permanent address request"
             }
         }' "$1"

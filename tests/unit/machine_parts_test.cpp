@@ -5,7 +5,12 @@
 // reader on the kernel's own virtual interfaces.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -117,6 +122,8 @@ TEST_F(NetworkParts, OnePhysicalInterfaceGivesItsPermanentAddressOrNothing)
         { "zero permanent address, current one set", AnswersZeros, "3", "00:1b:21:0a:10:02",
           PartChoice::NoPermanentAddress, "" },
         { "no permanent address, an assignment the kernel does not define", NoAnswer, "7", "00:1b:21:0a:10:02",
+          PartChoice::NoPermanentAddress, "" },
+        { "no permanent address, an assignment that is not a number", NoAnswer, "0x0", "00:1b:21:0a:10:02",
           PartChoice::NoPermanentAddress, "" },
         { "no permanent address, current one all zeros", NoAnswer, "0", "00:00:00:00:00:00",
           PartChoice::NoPermanentAddress, "" },
@@ -458,6 +465,56 @@ TEST_F(DiskParts, IdentityFollowsTheSerialsNotTheDiskNames)
     const std::string Text = ComposedUnderTestKey(hwid::SurveyMachineParts(First.Root, AnswerFromTable));
     EXPECT_EQ(CountOf(Text, ".d-"), 2u);
     EXPECT_EQ(ComposedUnderTestKey(hwid::SurveyMachineParts(Swapped.Root, AnswerFromTable)), Text);
+}
+
+}
+
+namespace {
+
+// Every candidate of this machine as one line each: source, choice, value.
+std::string SurveyOfThisMachine()
+{
+    std::string Lines;
+    for (const PartCandidate& Candidate : hwid::SurveyMachineParts("/", hwid::ReadPermanentAddress))
+        Lines += Candidate.Source + " " + hwid::PartChoiceName(Candidate.Choice) + " " + Candidate.Value + "\n";
+    return Lines;
+}
+
+// The identity reads nothing that only root can read: the user nobody
+// gets the same parts, taken and left out for the same reasons, on
+// whatever devices this machine has.
+TEST(ThisMachine, NobodyGetsTheSamePartsAsRoot)
+{
+    if (geteuid() != 0) {
+        if (const char* Ci = std::getenv("CI"); Ci != nullptr && std::string(Ci) == "true")
+            FAIL() << "needs root to switch to the user nobody (CI=true: this test must run)";
+        GTEST_SKIP() << "needs root to switch to the user nobody";
+    }
+    const std::string AsRoot = SurveyOfThisMachine();
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        close(Pipe[0]);
+        const gid_t NoGroup = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const std::string AsNobody = SurveyOfThisMachine();
+        const bool Written = write(Pipe[1], AsNobody.data(), AsNobody.size())
+            == static_cast<ssize_t>(AsNobody.size());
+        _exit(Written ? 0 : 3);
+    }
+    close(Pipe[1]);
+    std::string AsNobody;
+    char Buffer[4096];
+    for (ssize_t Count; (Count = read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+        AsNobody.append(Buffer, static_cast<std::size_t>(Count));
+    close(Pipe[0]);
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the child as nobody failed: " << Status;
+    EXPECT_EQ(AsNobody, AsRoot);
 }
 
 }

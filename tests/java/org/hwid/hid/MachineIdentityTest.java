@@ -10,7 +10,10 @@ import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collections;
+import java.util.EnumMap;
 import java.util.List;
+import java.util.Map;
 import java.util.function.Function;
 import java.util.stream.Stream;
 
@@ -155,6 +158,34 @@ class MachineIdentityTest {
                 assertEquals(v[6], countsField(comparison::getAdded));
             }
         }));
+    }
+
+    /** A store that keeps an identity's hashes in any order gets the same identity back. */
+    @TestFactory
+    Stream<DynamicTest> fromHashesRebuildsTheDecodedVectors() throws IOException {
+        return vectorLines("hwid.identity.vectors", 4).stream().filter(v -> v[2].equals("ok"))
+                .map(v -> DynamicTest.dynamicTest(v[0], () -> {
+                    MachineIdentity decoded = MachineIdentity.decode(v[1]);
+                    Map<MachineIdentity.Kind, List<String>> reversed = new EnumMap<>(MachineIdentity.Kind.class);
+                    for (MachineIdentity.Kind kind : MachineIdentity.Kind.values()) {
+                        List<String> hashes = new ArrayList<>(decoded.getParts(kind));
+                        Collections.reverse(hashes);
+                        reversed.put(kind, hashes);
+                    }
+                    assertEquals(decoded, MachineIdentity.fromHashes(reversed));
+                }));
+    }
+
+    @Test
+    void fromHashesRefusesWhatDecodeRefuses() {
+        String hash = "aaaaaaaaaaaaaaaaaaaaaaaaaa";
+        Map<MachineIdentity.Kind, List<String>> repeated = new EnumMap<>(MachineIdentity.Kind.class);
+        repeated.put(MachineIdentity.Kind.DISK_SERIAL, Arrays.asList(hash, hash));
+        assertEquals("part 2 (disk serial) repeats the part before it",
+                assertThrows(IllegalArgumentException.class, () -> MachineIdentity.fromHashes(repeated)).getMessage());
+        Map<MachineIdentity.Kind, List<String>> twoIds = new EnumMap<>(MachineIdentity.Kind.class);
+        twoIds.put(MachineIdentity.Kind.MACHINE_ID, Arrays.asList(hash, "baaaaaaaaaaaaaaaaaaaaaaaaa"));
+        assertThrows(IllegalArgumentException.class, () -> MachineIdentity.fromHashes(twoIds));
     }
 
     @Test

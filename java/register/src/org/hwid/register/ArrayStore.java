@@ -37,7 +37,8 @@ final class ArrayStore extends Store {
             + " WHERE mp.part = gone.part AND mp.machine = gone.machine";
     private static final String ADD_POSTINGS = "INSERT INTO machine_part (part, machine)"
             + " SELECT * FROM unnest(?::bigint[], ?::bigint[])";
-    private static final String DELETE_UNUSED_PARTS = "DELETE FROM parts WHERE id = ANY (?::bigint[]) AND machine_count = 0";
+    private static final String DELETE_UNUSED_PARTS =
+            "DELETE FROM parts WHERE id = ANY (?::bigint[]) AND machine_count = 0";
     private static final String DELETE_MACHINES = "DELETE FROM machines WHERE id = ANY (?::bigint[])";
     /**
      * Find in one statement: the parts looked for that are on file, ranked by

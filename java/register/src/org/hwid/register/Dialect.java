@@ -4,6 +4,7 @@ import java.sql.Connection;
 import java.sql.SQLException;
 import java.sql.Statement;
 import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.Properties;
 
@@ -43,6 +44,12 @@ enum Dialect {
                             + " machine INTEGER NOT NULL REFERENCES machines (id),"
                             + " PRIMARY KEY (part, machine)) WITHOUT ROWID",
                     "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+        }
+
+        @Override
+        List<String> migration(int from) {
+            // Version 2 changed PostgreSQL's collation only: SQLite's text was binary already.
+            return Collections.emptyList();
         }
 
         @Override
@@ -99,7 +106,11 @@ enum Dialect {
     },
 
     /**
-     * PostgreSQL: writes at READ COMMITTED with upserts and row locks taken
+     * PostgreSQL: text in the "C" collation, so that rows sort by their
+     * characters' codes as in SQLite and in Java, whatever the database's
+     * locale: writers lock machines in Java's order of their ids, and a
+     * licence's removal locks them in the database's; the two must agree.
+     * Writes at READ COMMITTED with upserts and row locks taken
      * in one order (see Changes); finds in one REPEATABLE READ snapshot so
      * that their several statements see one committed state.
      */
@@ -109,15 +120,15 @@ enum Dialect {
             return Arrays.asList(
                     "CREATE TABLE machines ("
                             + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-                            + " licence TEXT NOT NULL,"
-                            + " machine TEXT NOT NULL,"
+                            + " licence TEXT COLLATE \"C\" NOT NULL,"
+                            + " machine TEXT COLLATE \"C\" NOT NULL,"
                             + " first_seen BIGINT NOT NULL,"
                             + " last_seen BIGINT NOT NULL,"
                             + " UNIQUE (licence, machine))",
                     "CREATE TABLE parts ("
                             + " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
                             + " kind SMALLINT NOT NULL,"
-                            + " value TEXT NOT NULL,"
+                            + " value TEXT COLLATE \"C\" NOT NULL,"
                             + " machine_count BIGINT NOT NULL,"
                             + " UNIQUE (kind, value))",
                     "CREATE TABLE machine_part ("
@@ -125,6 +136,16 @@ enum Dialect {
                             + " machine BIGINT NOT NULL REFERENCES machines (id),"
                             + " PRIMARY KEY (part, machine))",
                     "CREATE INDEX machine_part_by_machine ON machine_part (machine, part)");
+        }
+
+        @Override
+        List<String> migration(int from) {
+            // From 1, whose text columns had the database's collation; the
+            // unique indexes on them are rebuilt with them.
+            return Arrays.asList(
+                    "ALTER TABLE machines ALTER COLUMN licence TYPE TEXT COLLATE \"C\","
+                            + " ALTER COLUMN machine TYPE TEXT COLLATE \"C\"",
+                    "ALTER TABLE parts ALTER COLUMN value TYPE TEXT COLLATE \"C\"");
         }
 
         @Override
@@ -208,6 +229,9 @@ enum Dialect {
 
     /** The tables and indexes of the schema's current version, in creation order. */
     abstract List<String> schema();
+
+    /** The statements that bring the schema from version {@code from} to the next. */
+    abstract List<String> migration(int from);
 
     abstract Properties connectionProperties();
 

@@ -157,7 +157,7 @@ final class Lookup {
         // The parts are read once the rows are: one statement's result at a time.
         List<MachineEntry> machines = new ArrayList<MachineEntry>();
         for (MachineRow row : rows) {
-            machines.add(new MachineEntry(row.licence, row.machine, row.firstSeen, row.lastSeen, store.sortedPartsOf(row.id)));
+            machines.add(row.entry(store.sortedPartsOf(row.id)));
         }
         return machines;
     }

@@ -125,8 +125,8 @@ public final class Part implements Comparable<Part> {
 
     private static void checkSerial(String value) {
         if (value.isEmpty() || value.length() > MAX_SERIAL_LENGTH) {
-            throw new IllegalArgumentException("bad serial part \"" + Report.escape(value) + "\": a drive serial has 1 to "
-                    + MAX_SERIAL_LENGTH + " characters");
+            throw new IllegalArgumentException("bad serial part \"" + Report.escape(value)
+                    + "\": a drive serial has 1 to " + MAX_SERIAL_LENGTH + " characters");
         }
         for (int i = 0; i < value.length(); i++) {
             char c = value.charAt(i);

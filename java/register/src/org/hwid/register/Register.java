@@ -51,6 +51,7 @@ public final class Register implements AutoCloseable {
     private final char[] password;
     private final Clock clock;
     private Statements statements;
+    private boolean closed;
 
     /** A unit of work inside one transaction, which may fail with an X of its own (an I/O error, say). */
     private interface Work<T, X extends Exception> {
@@ -164,7 +165,8 @@ public final class Register implements AutoCloseable {
         Objects.requireNonNull(identity, "identity");
         Objects.requireNonNull(policy, "policy");
         checkLimit(limit);
-        return inTransaction(Access.READ_ONE_STATEMENT, true, statements -> new Lookup(statements, dialect).find(identity, policy, limit));
+        return inTransaction(Access.READ_ONE_STATEMENT, true,
+                statements -> new Lookup(statements, dialect).find(identity, policy, limit));
     }
 
     /**
@@ -250,6 +252,7 @@ public final class Register implements AutoCloseable {
      */
     @Override
     public void close() throws RegisterException {
+        closed = true;
         if (password != null) {
             Arrays.fill(password, '\0');
         }
@@ -265,7 +268,8 @@ public final class Register implements AutoCloseable {
     }
 
     private int remove(String licence, String machine) throws RegisterException {
-        return inTransaction(Access.WRITE, true, statements -> new Changes(statements, dialect).remove(licence, machine));
+        return inTransaction(Access.WRITE, true,
+                statements -> new Changes(statements, dialect).remove(licence, machine));
     }
 
     private long export(Statements statements, Writer out) throws SQLException, IOException {
@@ -368,6 +372,9 @@ public final class Register implements AutoCloseable {
 
     private <T, X extends Exception> T inTransaction(Access access, boolean mayRerun, Work<T, X> work)
             throws RegisterException, X {
+        if (closed) {
+            throw new IllegalStateException("the register is closed");
+        }
         for (int attempt = 1;; attempt++) {
             if (statements == null) {
                 connect();
@@ -388,7 +395,8 @@ public final class Register implements AutoCloseable {
                     }
                     throw failure("the connection to the database was lost", e);
                 }
-                throw failure(access == Access.WRITE ? "the register could not be changed" : "the register could not be read", e);
+                throw failure(access == Access.WRITE ? "the register could not be changed"
+                        : "the register could not be read", e);
             } finally {
                 if (!done) {
                     rollback();

@@ -73,7 +73,8 @@ public final class RegisterCommand {
         {"add", "Usage: hwid-register add LICENCE MACHINE [--identity TEXT] [--record HEX [--key KEY]]\n"
                 + "Adds the machine to the licence, or replaces its parts with those of the identity\n"
                 + "given: when it was first seen is kept, and it was last seen now.\n" + IDENTITY_OPTIONS},
-        {"find", "Usage: hwid-register find [--require POLICY] [--limit N] [--identity TEXT] [--record HEX [--key KEY]]\n"
+        {"find", "Usage: hwid-register find [--require POLICY] [--limit N] [--identity TEXT]"
+                + " [--record HEX [--key KEY]]\n"
                 + "Prints the machines on file that share enough of the identity's parts, most in\n"
                 + "common first, each with its parts equal, missing (on file only) and added (in the\n"
                 + "identity only).\n" + IDENTITY_OPTIONS

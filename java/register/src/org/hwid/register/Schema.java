@@ -18,8 +18,11 @@ import java.util.List;
  */
 final class Schema {
 
-    /** The version that {@link Dialect#schema()} creates. */
-    static final int VERSION = 1;
+    /**
+     * The version that {@link Dialect#schema()} creates: 2, whose PostgreSQL
+     * text columns are in the "C" collation (1 had the database's).
+     */
+    static final int VERSION = 2;
 
     /** The register's tables, those that refer to others first. */
     static final List<String> TABLES =
@@ -54,8 +57,18 @@ final class Schema {
                     insert.setInt(1, VERSION);
                     insert.executeUpdate();
                 }
+            } else if (version < VERSION) {
+                for (int from = version; from < VERSION; from++) {
+                    for (String statement : dialect.migration(from)) {
+                        Dialect.execute(connection, statement);
+                    }
+                }
+                try (PreparedStatement update =
+                        connection.prepareStatement("UPDATE register_version SET version = ?")) {
+                    update.setInt(1, VERSION);
+                    update.executeUpdate();
+                }
             }
-            // Later versions migrate here, one step at a time from version to VERSION.
             dialect.commit(connection);
             done = true;
         } finally {
