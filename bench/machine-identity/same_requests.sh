@@ -54,7 +54,8 @@ unshare --net --mount --propagation private -- bash -c '
 # /etc/machine-id to the close after its last file or request of the
 # survey (the JVM reads other files of /sys for itself before). KIND
 # "requests": one line per file opened ("open PATH ok" or "open PATH
-# ERRNO", PATH as the kernel resolves it) and per permanent address request; KIND "calls": every system
+# ERRNO", PATH as the kernel resolves it; an O_PATH open only looks a path
+# up, as a stat does) and per permanent address request; KIND "calls": every system
 # call's name.
 survey() {
     awk -v kind="$2" -v paths="$work/paths" '
@@ -76,7 +77,7 @@ survey() {
                 text = line[i]
                 name = text; sub(/\(.*/, "", name)
                 if (kind == "calls") { if (name ~ /^[a-z0-9_]+$/) print name }
-                else if (name == "openat") {
+                else if (name == "openat" && text !~ /O_PATH/) {
                     path = text; sub(/^[^"]*"/, "", path); sub(/".*/, "", path)
                     result = text ~ / = -1 / ? text : "ok"
                     sub(/^.* = -1 /, "", result); sub(/ .*/, "", result)
