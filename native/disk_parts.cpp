@@ -168,15 +168,13 @@ PartCandidate SurveyDisk(const std::string& Root, const std::string& Name)
 {
     const std::string DiskDir = "/sys/block/" + Name;
     PartCandidate Candidate{ PartKind::DiskSerial, Name, std::string(), PartChoice::NotAFixedDisk, std::string() };
-    std::string Resolved;
-    int Error;
     std::string Device;
-    if (ResolveUnderRoot(Root, DiskDir + "/partition", Resolved, Error)) {
-        Candidate.Reason = "a partition, whose disk counts instead";
-        return Candidate;
-    }
     if (!DiskDevice(Root, DiskDir, Device)) {
         Candidate.Reason = "no device behind it: made by software (loop, RAM, device-mapper, md, zram or the like)";
+        return Candidate;
+    }
+    if (PathExistsUnder(Root, DiskDir + "/partition")) {
+        Candidate.Reason = "a partition, whose disk counts instead";
         return Candidate;
     }
     if (IsRemovableDisk(Root, DiskDir)) {

@@ -103,8 +103,7 @@ void SurveyNetworkInterfaces(const std::string& Root, PermanentAddressReader Per
 {
     const std::vector<PartCandidate>::size_type First = Candidates.size();
     for (const std::string& Name : ListDirectoryUnder(Root, "/sys/class/net")) {
-        std::string Device;
-        if (!InterfaceDevice(Root, Name, Device)) {
+        if (!HasInterfaceDevice(Root, Name)) {
             Candidates.push_back(PartCandidate{ PartKind::NetworkAddress, Name, std::string(), PartChoice::Virtual,
                                                 "no device behind it: made by software" });
             continue;

@@ -40,6 +40,15 @@ bool OpenedFileStatus(int File, FileStatus& Status)
     return syscall(StatusCall, File, "", &Status, AT_EMPTY_PATH) == 0;
 }
 
+// Under the machine's own root the kernel resolves a path as the walk of
+// ResolveUnderRoot would (an absolute link starts again at "/", ".." stops
+// there), in one call instead of one a component (docs/machine-identity.md
+// has the count of calls saved).
+bool IsMachineRoot(const std::string& Root)
+{
+    return Root.find_first_not_of('/') == std::string::npos;
+}
+
 }
 
 std::string UnderRoot(const std::string& Root, const std::string& Path)
@@ -181,9 +190,22 @@ bool ReadBoundedFile(const std::string& Path, std::size_t MaxBytes, std::string&
     return Read;
 }
 
+bool PathExistsUnder(const std::string& Root, const std::string& Path)
+{
+    if (IsMachineRoot(Root)) {
+        FileStatus Status;
+        return PathStatus(Path, true, Status);
+    }
+    std::string Resolved;
+    int Error;
+    return ResolveUnderRoot(Root, Path, Resolved, Error);
+}
+
 bool ReadBoundedFileUnder(const std::string& Root, const std::string& Path, std::size_t MaxBytes,
                           std::string& Text, int& Error)
 {
+    if (IsMachineRoot(Root))
+        return ReadBoundedFile(Path, MaxBytes, Text, Error);
     std::string Resolved;
     return ResolveUnderRoot(Root, Path, Resolved, Error)
         && ReadBoundedFile(UnderRoot(Root, Resolved), MaxBytes, Text, Error);
@@ -199,9 +221,9 @@ std::string FirstLineOf(const std::string& Text)
 std::vector<std::string> ListDirectoryUnder(const std::string& Root, const std::string& Path)
 {
     std::vector<std::string> Names;
-    std::string Resolved;
+    std::string Resolved = Path;
     int Error;
-    if (!ResolveUnderRoot(Root, Path, Resolved, Error))
+    if (!IsMachineRoot(Root) && !ResolveUnderRoot(Root, Path, Resolved, Error))
         return Names;
     DIR* Directory = opendir(UnderRoot(Root, Resolved).c_str());
     if (Directory == nullptr)

@@ -22,6 +22,10 @@ std::string UnderRoot(const std::string& Root, const std::string& Path);
 // with "/"); on failure false, with errno in Error.
 bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error);
 
+// Whether Path as on the machine exists under Root, any links on it
+// followed inside Root.
+bool PathExistsUnder(const std::string& Root, const std::string& Path);
+
 // Errors of the file reader's own, beside errno's positive values.
 const int NotARegularFile = -1;  // a FIFO, a device or a socket
 const int LargerThanBound = -2;  // more than the reader's bound

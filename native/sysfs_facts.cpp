@@ -26,16 +26,32 @@ const char* AddressAssignmentName(int Type)
     }
 }
 
+namespace {
+
+std::string InterfaceDeviceLink(const std::string& Name)
+{
+    return "/sys/class/net/" + Name + "/device";
+}
+
+}
+
 bool InterfaceDevice(const std::string& Root, const std::string& Name, std::string& Device)
 {
     int Error;
-    return ResolveUnderRoot(Root, "/sys/class/net/" + Name + "/device", Device, Error);
+    return ResolveUnderRoot(Root, InterfaceDeviceLink(Name), Device, Error);
+}
+
+bool HasInterfaceDevice(const std::string& Root, const std::string& Name)
+{
+    return PathExistsUnder(Root, InterfaceDeviceLink(Name));
 }
 
 bool DiskDevice(const std::string& Root, const std::string& DiskDir, std::string& Device)
 {
+    // Most disks without a device are many (loop devices); one status call
+    // tells them apart before the walk that finds the device's path.
     int Error;
-    return ResolveUnderRoot(Root, DiskDir + "/device", Device, Error);
+    return PathExistsUnder(Root, DiskDir + "/device") && ResolveUnderRoot(Root, DiskDir + "/device", Device, Error);
 }
 
 bool IsRemovableDisk(const std::string& Root, const std::string& DiskDir)

@@ -28,6 +28,8 @@ const char* AddressAssignmentName(int Type);
 // interface without one is made by software (a bridge, veth, tun or tap,
 // dummy, bond, VLAN, macvlan and the like): false.
 bool InterfaceDevice(const std::string& Root, const std::string& Name, std::string& Device);
+// The same test, where the device's path is not needed.
+bool HasInterfaceDevice(const std::string& Root, const std::string& Name);
 
 // The same for the disk whose sysfs directory is DiskDir (as on the
 // machine, e.g. /sys/block/sda). A disk without one is made by software

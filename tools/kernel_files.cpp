@@ -43,13 +43,6 @@ bool PathExists(const std::string& Path)
     return lstat(Path.c_str(), &Status) == 0;
 }
 
-bool PathExistsUnder(const std::string& Root, const std::string& Path)
-{
-    std::string Resolved;
-    int Error;
-    return ResolveUnderRoot(Root, Path, Resolved, Error);
-}
-
 std::string LinkTargetNameUnder(const std::string& Root, const std::string& Path)
 {
     const std::string::size_type Slash = Path.find_last_of('/');

@@ -39,7 +39,6 @@ bool ReadKernelFileUnder(const std::string& Root, const std::string& Path, std::
 bool ReadKernelValueUnder(const std::string& Root, const std::string& Path, std::string& Value, int& Error);
 
 bool PathExists(const std::string& Path);
-bool PathExistsUnder(const std::string& Root, const std::string& Path);
 
 // The last component of a symbolic link's target, or "" if Path is none.
 std::string LinkTargetName(const std::string& Path);
