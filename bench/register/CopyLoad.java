@@ -4,7 +4,6 @@
  * machines, where the library's batch add (a few round trips a machine)
  * would take hours. Nothing but the bulk load goes around the library: it
  * creates the schema, and every find runs through it on what this wrote.
- * check() then holds the tables to the invariants the library keeps.
  */
 import java.io.IOException;
 import java.io.Writer;
@@ -153,22 +152,5 @@ final class CopyLoad {
     private static Writer writer(CopyManager copy, String sql) throws SQLException {
         return new java.io.BufferedWriter(new java.io.OutputStreamWriter(new PGCopyOutputStream(copy.copyIn(sql)),
                 java.nio.charset.StandardCharsets.UTF_8), 1 << 16);
-    }
-
-    /**
-     * Fails unless every part's count is the number of its postings and no
-     * part is held by no machine: what the library's writes keep, so that
-     * its finds and later writes meet the tables they expect.
-     */
-    static void check(Connection connection) throws SQLException {
-        try (Statement statement = connection.createStatement();
-                ResultSet row = statement.executeQuery("SELECT count(*) FROM parts AS p FULL JOIN"
-                        + " (SELECT part, count(*) AS holders FROM machine_part GROUP BY part) AS c ON c.part = p.id"
-                        + " WHERE p.id IS NULL OR c.part IS NULL OR p.machine_count <> c.holders")) {
-            row.next();
-            if (row.getLong(1) != 0) {
-                throw new IllegalStateException(row.getLong(1) + " parts whose counts are not their postings'");
-            }
-        }
     }
 }

@@ -12,8 +12,9 @@
  *   --scans N      full scans timed per kind (default: fewer as the register grows)
  *   --one-by-one N single adds and single updates timed (default 1000 each)
  *   --seed N       the generator's seed (default 1)
- *   --library-tail N  on PostgreSQL, only the last N machines through the
- *                  library's batch add, the others by COPY (CopyLoad)
+ *   --library-tail N  only the last N machines through the library's batch
+ *                  add, the others straight into the tables (CopyLoad on
+ *                  PostgreSQL, SqliteLoad on SQLite)
  *
  * A register that already holds exactly MACHINES machines is not loaded again,
  * so that one loaded at 10^7 can be measured more than once.
@@ -154,9 +155,6 @@ public final class RegisterBench {
         }
         RegisterBench bench = new RegisterBench(database, user, password, machines, seed);
         try {
-            if (libraryTail < machines && !bench.postgres) {
-                throw new IllegalArgumentException("--library-tail: only PostgreSQL is loaded by COPY");
-            }
             bench.run(finds, scans, oneByOne, libraryTail);
         } finally {
             bench.register.close();
@@ -206,7 +204,7 @@ public final class RegisterBench {
 
     /**
      * Loads the register: machines from {@code copied} on through the
-     * library's batch add, those before by COPY (PostgreSQL only).
+     * library's batch add, those before straight into its tables.
      */
     private void load(int copied) throws Exception {
         long onFile = count("SELECT count(*) FROM machines");
@@ -221,13 +219,20 @@ public final class RegisterBench {
         try {
             if (copied > 0) {
                 long start = System.nanoTime();
-                CopyLoad.load(sql, copied, i -> RegisterData.licenceName(licences[i]), RegisterData::machineName,
-                        batches(generators, 0, copied), System.currentTimeMillis());
+                if (postgres) {
+                    CopyLoad.load(sql, copied, i -> RegisterData.licenceName(licences[i]), RegisterData::machineName,
+                            batches(generators, 0, copied), System.currentTimeMillis());
+                } else {
+                    SqliteLoad.load(sql, copied, i -> RegisterData.licenceName(licences[i]), RegisterData::machineName,
+                            batches(generators, 0, copied), System.currentTimeMillis());
+                }
                 result("copy.rate", copied * 1e9 / (System.nanoTime() - start), "machines/s");
                 result("copy.machines", copied, "");
-                CopyLoad.check(sql);
-                try (Statement statement = sql.createStatement()) {
-                    statement.execute("VACUUM ANALYZE");
+                checkCounts();
+                if (postgres) {
+                    try (Statement statement = sql.createStatement()) {
+                        statement.execute("VACUUM ANALYZE");
+                    }
                 }
             }
             long inLibrary = 0;
@@ -302,6 +307,23 @@ public final class RegisterBench {
     private static Identity identity(RegisterData.Sent sent) {
         HidRecord record = sent.record == null ? null : HidRecord.decode(sent.record, RegisterData.SCRAMBLE_KEY);
         return Identity.of(sent.identity, record);
+    }
+
+    /**
+     * Fails unless every part's count is the number of its postings and
+     * every part has postings: what the library's writes keep, so that its
+     * finds and later writes meet the tables they expect.
+     */
+    private void checkCounts() throws SQLException {
+        // Two lookups by key rather than one FULL JOIN, which SQLite runs
+        // as a loop over both tables.
+        long wrong = count("SELECT count(*) FROM parts AS p WHERE p.machine_count = 0"
+                + " OR p.machine_count <> (SELECT count(*) FROM machine_part AS mp WHERE mp.part = p.id)")
+                + count("SELECT count(*) FROM machine_part AS mp"
+                + " WHERE NOT EXISTS (SELECT 1 FROM parts AS p WHERE p.id = mp.part)");
+        if (wrong != 0) {
+            throw new IllegalStateException(wrong + " parts whose counts are not their postings'");
+        }
     }
 
     // ---- the identities looked for ----
