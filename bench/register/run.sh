@@ -61,13 +61,18 @@ done
 mkdir -p "$work"
 
 for size in "${sizes[@]}"; do
+    # Beyond 10^6 machines the library's batch add would take hours here:
+    # all but the last 20,000 go straight into the tables.
+    tail=()
+    [ "$size" -le 1000000 ] || tail=(--library-tail 20000)
     case ",$databases," in *,sqlite,*)
         file=$work/register-$size.db
         rm -f "$file" "$file-wal" "$file-shm"
         status=0
         # The heap holds a few batches of generated machines and the
         # identities looked for: as much for 10^7 machines as for 10^5.
-        "$java_home/bin/java" -Xmx3g -cp "$classpath" RegisterBench "$file" "$size" "${options[@]}" || status=$?
+        "$java_home/bin/java" -Xmx3g -cp "$classpath" RegisterBench "$file" "$size" "${tail[@]}" "${options[@]}" \
+            || status=$?
         rm -f "$file" "$file-wal" "$file-shm"
         [ "$status" -eq 0 ] || exit "$status"
         ;;
@@ -77,10 +82,6 @@ for size in "${sizes[@]}"; do
         # cluster needs tens of gigabytes, more than a tmpfs in memory.
         data=$work/postgresql-$size
         rm -rf "$data"
-        # Beyond 10^6 machines the library's batch add would take hours
-        # here: all but the last 20,000 are loaded by COPY.
-        tail=()
-        [ "$size" -le 1000000 ] || tail=(--library-tail 20000)
         "$lib/postgres-cluster.sh" --data-dir "$data" -- "$0" --in-cluster "$java_home" "$classpath" "$size" \
             "${tail[@]}" "${options[@]}"
         ;;
