@@ -33,10 +33,12 @@ if [ "${1:-}" = --in-cluster ]; then
         -c "ALTER SYSTEM SET max_wal_size = '8GB'" -c "ALTER SYSTEM SET shared_buffers = '2GB'" \
         -c "ALTER SYSTEM SET wal_level = 'minimal'" -c "ALTER SYSTEM SET max_wal_senders = 0"
     "$lib/postgres-cluster.sh" ctl restart -m fast >/dev/null
-    # pgjdbc reaches a Unix socket through junixsocket's socket factory.
+    # pgjdbc reaches a Unix socket through junixsocket's socket factory. No
+    # perf data file (-XX:-UsePerfData): its name is the JVM's pid, which
+    # a JVM in another PID namespace may have too.
     url="jdbc:postgresql://localhost/register?socketFactory=org.newsclub.net.unix.AFUNIXSocketFactory\$FactoryArg"
     url+="&socketFactoryArg=$PGHOST/.s.PGSQL.$PGPORT"
-    exec "$java_home/bin/java" -Xmx3g -cp "$classpath" RegisterBench "$url" "$size" \
+    exec "$java_home/bin/java" -Xmx3g -XX:-UsePerfData -cp "$classpath" RegisterBench "$url" "$size" \
         --user "$HWID_PG_USER" --password-file "$HWID_PG_PASSWORD_FILE" "$@"
 fi
 
@@ -71,8 +73,8 @@ for size in "${sizes[@]}"; do
         status=0
         # The heap holds a few batches of generated machines and the
         # identities looked for: as much for 10^7 machines as for 10^5.
-        "$java_home/bin/java" -Xmx3g -cp "$classpath" RegisterBench "$file" "$size" "${tail[@]}" "${options[@]}" \
-            || status=$?
+        "$java_home/bin/java" -Xmx3g -XX:-UsePerfData -cp "$classpath" RegisterBench "$file" "$size" \
+            "${tail[@]}" "${options[@]}" || status=$?
         rm -f "$file" "$file-wal" "$file-shm"
         [ "$status" -eq 0 ] || exit "$status"
         ;;
