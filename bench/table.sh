@@ -117,7 +117,7 @@ while [ $# -gt 0 ]; do
 done
 
 echo
-echo "| machine identity: median (10th–90th percentile) | warm call | floor | warm call / floor | first call in a fresh JVM: getMachineIdentity | getCryptedHid | first calls' ratio, round by round |"
+echo "| machine identity: median (10th–90th percentile) | warm call | floor, the same calls' pairs | warm call / floor, call by call | first call in a fresh JVM: getMachineIdentity | getCryptedHid | first calls' ratio, round by round |"
 echo "|---|---|---|---|---|---|---|"
 set -- "${builds[@]}"
 while [ $# -gt 0 ]; do
@@ -125,29 +125,31 @@ while [ $# -gt 0 ]; do
     shift 5
     awk -v arch="$arch" '
         function us(ns) { return sprintf("%.1f µs", ns / 1000) }
-        # As for the identity call: the round with the lowest median.
-        $1 == "machine-identity" && $3 == "ns" {
-            r = ++rounds[$2]
-            for (i = 4; i <= NF; ++i) { split($i, kv, "="); v[$2, r, kv[1]] = kv[2] }
-            if (pick[$2] == "" || v[$2, r, "median"] + 0 < v[$2, pick[$2], "median"] + 0) pick[$2] = r
+        # Each round gives the floor, the call and their ratio call by call,
+        # in that order; the round whose call has the lowest median stands
+        # for all (other work on the machine only ever adds time).
+        $1 == "machine-identity" && ($3 == "ns" || $3 == "permille") {
+            if ($2 == "floor") ++round
+            for (i = 4; i <= NF; ++i) { split($i, kv, "="); v[$2, round, kv[1]] = kv[2] }
+            if ($2 == "getMachineIdentity" && (pick == "" || v[$2, round, "median"] + 0 < v[$2, pick, "median"] + 0))
+                pick = round
         }
-        $1 == "machine-identity" && $3 != "ns" {
+        $1 == "machine-identity" && ($3 == "us" || $3 == "ratio") {
             for (i = 4; i <= NF; ++i) { split($i, kv, "="); first[$2, kv[1]] = kv[2] }
             unit[$2] = $3
         }
         function warm(who) {
-            return us(v[who, pick[who], "median"]) " (" us(v[who, pick[who], "p10"]) "–" us(v[who, pick[who], "p90"]) ")"
+            return us(v[who, pick, "median"]) " (" us(v[who, pick, "p10"]) "–" us(v[who, pick, "p90"]) ")"
         }
+        function pair(key) { return sprintf("%.2f", v["pair", pick, key] / 1000) }
         function cold(who,    u) {
             u = unit[who] == "ratio" ? "×" : " µs"
             return first[who, "median"] u " (" first[who, "p10"] "–" first[who, "p90"] ")"
         }
         END {
-            ours = v["getMachineIdentity", pick["getMachineIdentity"], "median"]
-            floor = v["floor", pick["floor"], "median"]
-            printf "| %s, %s parts, %s fresh-JVM rounds | %s | %s | %.2f× | %s | %s | %s |\n", arch,
-                v["floor", pick["floor"], "parts"], first["first-machine", "runs"], warm("getMachineIdentity"),
-                warm("floor"), ours / floor, cold("first-machine"), cold("first-record"),
+            printf "| %s, %s parts, %s fresh-JVM rounds | %s | %s | %s× (%s–%s) | %s | %s | %s |\n", arch,
+                v["floor", pick, "parts"], first["first-machine", "runs"], warm("getMachineIdentity"), warm("floor"),
+                pair("median"), pair("p10"), pair("p90"), cold("first-machine"), cold("first-record"),
                 cold("first-machine/first-record")
         }
     ' "$machine"

@@ -1,18 +1,16 @@
 #!/bin/bash
 # Runs the machine identity benchmark of one build on this machine as it is
 # (its own network interfaces, disks and machine id, which are what the
-# identity is for): the floor (machine_floor), then the warm call in one
-# JVM, ROUNDS times in turn, so that drift on the machine touches both
-# alike; then FIRST_CALL_ROUNDS rounds of two fresh JVMs, the first call of
-# getCryptedHid in one and of getMachineIdentity in the other, in an order
-# that turns each round.
+# identity is for): ROUNDS rounds of the warm call and the floor, call by
+# call in one JVM; then FIRST_CALL_ROUNDS rounds of two fresh JVMs, the
+# first call of getCryptedHid in one and of getMachineIdentity in the
+# other, in an order that turns each round.
 #
 # usage: run.sh LIBRARY_FILE HWID_JAR BENCH_DIR JAVA_HOME CALLS WARMUP_CALLS [ROUNDS [FIRST_CALL_ROUNDS]]
-# BENCH_DIR holds machine_floor and machine-identity-bench.jar. The floor
-# and the warm JVM run on one and the same processor, HWID_BENCH_CPU
-# (default: the last one this process may use); the fresh JVMs run on the
-# processors this process may use, since a JVM starting on one processor
-# waits for its own threads. Prints one line per measurement; exits 77
+# BENCH_DIR holds libmachine_floor_jni.so and machine-identity-bench.jar.
+# The warm JVM runs on one processor, HWID_BENCH_CPU (default: the last one
+# this process may use); the fresh JVMs run on the processors this process
+# may use, since a JVM starting on one processor waits for its own threads. Prints one line per measurement; exits 77
 # (skip) when it cannot run here.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,13 +28,11 @@ hwid_require_file "$java_home/bin/java" "the JVM of this architecture"
 cpu=${HWID_BENCH_CPU:-$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',-' '\n\n' | tail -n 1)}
 
 java=("$java_home/bin/java" -cp "$hwid_jar:$bench_dir/machine-identity-bench.jar"
-      -Dorg.hwid.hid.library.path="$library" MachineIdentityBench)
+      -Dorg.hwid.hid.library.path="$library")
 
 for _ in $(seq "$rounds"); do
-    floor=$(taskset -c "$cpu" "$bench_dir/machine_floor" "$calls" "$warmup")
-    echo "$floor"
-    parts=${floor##*parts=}
-    taskset -c "$cpu" "${java[@]}" time "$calls" "$warmup" "$parts"
+    taskset -c "$cpu" "${java[@]}" -Dhwid.bench.floorlib="$bench_dir/libmachine_floor_jni.so" \
+        MachineIdentityBench time "$calls" "$warmup"
 done
 
 [ "$first_rounds" -gt 0 ] || exit 0
@@ -46,7 +42,7 @@ cases=(first-record first-machine)
 for ((round = 0; round < first_rounds; round++)); do
     for ((i = 0; i < ${#cases[@]}; i++)); do
         name=${cases[(i + round) % ${#cases[@]}]}
-        echo "$round $name $("${java[@]}" "$name")" >>"$samples"
+        echo "$round $name $("${java[@]}" MachineIdentityBench "$name")" >>"$samples"
     done
 done
 # Nanoseconds in, microseconds out; the ratio is taken round by round.
