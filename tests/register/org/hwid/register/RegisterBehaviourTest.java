@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.StringReader;
 import java.io.StringWriter;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Clock;
 import java.time.Instant;
@@ -15,6 +16,10 @@ import java.time.ZoneOffset;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CyclicBarrier;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 
@@ -365,6 +370,34 @@ class RegisterBehaviourTest {
             assertFalse(version.next());
         }
         assertConsistent();
+    }
+
+    /** Licence servers starting at once on a register nobody has opened yet. */
+    @Test
+    void manyFirstOpensOfOneNewDatabaseAllSucceed() throws Exception {
+        register.close();
+        int servers = 8;
+        for (int round = 0; round < 20; round++) {
+            Path place = tempDir.resolve("round-" + round);
+            Files.createDirectories(place);
+            RegisterDatabase fresh = RegisterDatabase.fresh(place);
+            CyclicBarrier start = new CyclicBarrier(servers);
+            ExecutorService pool = Executors.newFixedThreadPool(servers);
+            List<Future<Integer>> opened = new ArrayList<Future<Integer>>();
+            for (int server = 0; server < servers; server++) {
+                opened.add(pool.submit(() -> {
+                    start.await();
+                    try (Register first = fresh.open()) {
+                        return first.list("L1").size();
+                    }
+                }));
+            }
+            for (Future<Integer> open : opened) {
+                assertEquals(0, open.get(), "round " + round);
+            }
+            pool.shutdown();
+        }
+        register = database.open(clock);
     }
 
     @Test

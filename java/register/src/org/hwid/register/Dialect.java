@@ -1,6 +1,7 @@
 package org.hwid.register;
 
 import java.sql.Connection;
+import java.sql.ResultSet;
 import java.sql.SQLException;
 import java.sql.Statement;
 import java.util.Arrays;
@@ -55,7 +56,6 @@ enum Dialect {
         @Override
         Properties connectionProperties() {
             Properties properties = new Properties();
-            properties.setProperty("journal_mode", "WAL");
             properties.setProperty("busy_timeout", Integer.toString(BUSY_TIMEOUT_MILLIS));
             properties.setProperty("foreign_keys", "true");
             return properties;
@@ -64,6 +64,35 @@ enum Dialect {
         @Override
         void configure(Connection connection) throws SQLException {
             connection.setAutoCommit(true);
+        }
+
+        /** Makes the file WAL, once for good, after the schema is there (see setupRetryMillis). */
+        @Override
+        void afterSchema(Connection connection) throws SQLException {
+            try (Statement statement = connection.createStatement();
+                    ResultSet mode = statement.executeQuery("PRAGMA journal_mode = WAL")) {
+                String now = mode.next() ? mode.getString(1) : "unknown";
+                if (!now.equalsIgnoreCase("wal")) {
+                    throw new SQLException("the database could not be put in WAL mode: it stays " + now);
+                }
+            }
+        }
+
+        /**
+         * Connections that set up a new, empty file at once fail in many ways
+         * (busy, a journal gone under them, a short read, a file "moved"),
+         * as changing the journal takes a lock that SQLite does not wait
+         * for; the losers try again on a new connection, as long as a
+         * writer waits for a lock.
+         */
+        @Override
+        long setupRetryMillis() {
+            return BUSY_TIMEOUT_MILLIS;
+        }
+
+        @Override
+        boolean isNotADatabase(SQLException e) {
+            return (e.getErrorCode() & 0xFF) == SQLITE_NOTADB;
         }
 
         @Override
@@ -161,6 +190,22 @@ enum Dialect {
         }
 
         @Override
+        void afterSchema(Connection connection) {
+            // Nothing: the server keeps its own log.
+        }
+
+        @Override
+        long setupRetryMillis() {
+            // The server takes its turns itself (the schema's advisory lock).
+            return 0;
+        }
+
+        @Override
+        boolean isNotADatabase(SQLException e) {
+            return false;
+        }
+
+        @Override
         void begin(Connection connection, Access access) throws SQLException {
             // The driver begins the transaction with the first statement; a
             // read of one statement sees one committed state at READ COMMITTED.
@@ -206,6 +251,8 @@ enum Dialect {
         READ_ONE_STATEMENT
     }
 
+    /** SQLite's primary result code for a file that is not a database. */
+    private static final int SQLITE_NOTADB = 26;
     /** How long a SQLite writer waits for another's lock before it fails. */
     static final int BUSY_TIMEOUT_MILLIS = 30_000;
     /** The advisory lock that serialises creating and migrating the schema: "hwid" in ASCII. */
@@ -235,7 +282,17 @@ enum Dialect {
 
     abstract Properties connectionProperties();
 
+    /** Sets a new connection up, before the schema is checked. */
     abstract void configure(Connection connection) throws SQLException;
+
+    /** Finishes setting a connection up, once the schema is there. */
+    abstract void afterSchema(Connection connection) throws SQLException;
+
+    /** How long a connection whose setup failed is opened anew before the failure is reported. */
+    abstract long setupRetryMillis();
+
+    /** Whether the failure says the file is no database at all, which no second try mends. */
+    abstract boolean isNotADatabase(SQLException e);
 
     abstract void begin(Connection connection, Access access) throws SQLException;
 

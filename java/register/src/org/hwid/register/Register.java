@@ -41,6 +41,8 @@ public final class Register implements AutoCloseable {
     private static final int IMPORT_CHUNK = 1000;
     /** Rows fetched at a time while exporting, so that PostgreSQL streams them through a cursor. */
     private static final int EXPORT_FETCH_SIZE = 1000;
+    /** The pause before a connection whose setup failed is opened anew. */
+    private static final int SETUP_RETRY_PAUSE_MILLIS = 5;
     private static final String EXPORT = "SELECT m.id, m.licence, m.machine, m.first_seen, m.last_seen, p.kind,"
             + " p.value FROM machines m JOIN machine_part mp ON mp.machine = m.id JOIN parts p ON p.id = mp.part"
             + " ORDER BY m.id";
@@ -338,6 +340,34 @@ public final class Register implements AutoCloseable {
     }
 
     private void connect() throws RegisterException {
+        long deadline = System.nanoTime() + dialect.setupRetryMillis() * 1_000_000L;
+        for (;;) {
+            Connection connection = openConnection();
+            statements = new Statements(connection);
+            try {
+                dialect.configure(connection);
+                Schema.prepare(connection, dialect);
+                dialect.afterSchema(connection);
+                return;
+            } catch (SQLException e) {
+                dropConnection();
+                if (System.nanoTime() - deadline >= 0 || dialect.isNotADatabase(e)) {
+                    throw failure("cannot prepare the register's schema in " + Secrets.mask(url, password), e);
+                }
+            } catch (RegisterException e) {
+                dropConnection();
+                throw e;
+            }
+            try {
+                Thread.sleep(SETUP_RETRY_PAUSE_MILLIS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new RegisterException("interrupted while opening " + Secrets.mask(url, password));
+            }
+        }
+    }
+
+    private Connection openConnection() throws RegisterException {
         Properties properties = dialect.connectionProperties();
         if (user != null) {
             properties.setProperty("user", user);
@@ -345,9 +375,8 @@ public final class Register implements AutoCloseable {
         if (password != null) {
             properties.setProperty("password", new String(password));
         }
-        Connection connection;
         try {
-            connection = DriverManager.getConnection(url, properties);
+            return DriverManager.getConnection(url, properties);
         } catch (SQLException e) {
             if (e.getSQLState() == null && String.valueOf(e.getMessage()).startsWith("No suitable driver")) {
                 throw new RegisterException("no JDBC driver for " + Secrets.mask(url, password)
@@ -356,17 +385,6 @@ public final class Register implements AutoCloseable {
                                 : "libpostgresql-jdbc-java, /usr/share/java/postgresql.jar") + ")");
             }
             throw failure("cannot open " + Secrets.mask(url, password), e);
-        }
-        statements = new Statements(connection);
-        try {
-            dialect.configure(connection);
-            Schema.prepare(connection, dialect);
-        } catch (SQLException e) {
-            dropConnection();
-            throw failure("cannot prepare the register's schema in " + Secrets.mask(url, password), e);
-        } catch (RegisterException e) {
-            dropConnection();
-            throw e;
         }
     }
 
