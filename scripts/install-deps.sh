@@ -31,7 +31,7 @@ test_packages=("${release_packages[@]}"
     python3                                          # tool: the probe's JSON parsed
     junit5                                           # Java decoder
     libxerial-sqlite-jdbc-java libpostgresql-jdbc-java  # register: the JDBC drivers
-    postgresql                                       # register: the server its tests start
+    postgresql sqlite3                               # register: the server its tests start, both databases' clients
     qemu-system-x86 busybox-static xz-utils          # vm (qemu-system-i386 too)
     qemu-system-arm                                  # vm: the arm64 guest
     file pkgconf strace lintian unzip                # packaging

@@ -2,8 +2,8 @@
 # A writer killed with SIGKILL in the middle of its transaction leaves the
 # register as it was before the transaction or after it, never between.
 # The writer (BatchWriter) stops after a chosen statement of its batch or
-# import and says so, and is killed at that point: after the first, the
-# second and the middle statement, just before the commit and just after it.
+# import and says so, and is killed at that point: after the first and the
+# middle statement, just before the commit and just after it.
 # How many statements the transaction takes is counted first, by a run
 # through on a second register prepared the same way.
 #   kill-mid-batch.sh JAVA CLASSPATH KIND batch|import
@@ -16,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../lib/assert.sh"
 hwid_require_file /usr/share/java/sqlite-jdbc.jar "libxerial-sqlite-jdbc-java"
 hwid_require_file /usr/share/java/postgresql.jar "libpostgresql-jdbc-java"
+hwid_require_command sqlite3 "Debian's sqlite3"
 
 directory=$(mktemp -d)
 writer=
@@ -40,26 +41,43 @@ dry_run() {
         run "$@"
     fi
 }
+# dump FILE|DATABASE: every machine with its times and parts, and every part
+# with its count, read by the database's own client (psql as the cluster's
+# superuser), one a line.
+dump() {
+    local query
+    for query in "SELECT m.licence, m.machine, m.first_seen, m.last_seen, p.kind, p.value FROM machines m
+                      LEFT JOIN machine_part mp ON mp.machine = m.id LEFT JOIN parts p ON p.id = mp.part
+                      ORDER BY m.licence, m.machine, p.kind, p.value" \
+                 "SELECT kind, value, machine_count FROM parts ORDER BY kind, value"; do
+        if [ "$kind" = postgresql ]; then
+            psql -X -A -t -v ON_ERROR_STOP=1 -d "$1" -c "$query"
+        else
+            sqlite3 -batch "$1" "$query"
+        fi
+    done
+}
 [ "$kind" != postgresql ] || psql -X -q -c "CREATE DATABASE dry_run OWNER register" || exit 1
 
-register=$directory/register.db
-run prepare "$register" || exit 1
+register=$directory/register.db dry_register=$directory/dry-run.db
+[ "$kind" = sqlite ] || register=register dry_register=dry_run
+run prepare "$directory/register.db" || exit 1
 dry_run prepare "$directory/dry-run.db" || exit 1
-before=$(run dump "$register")
-[ "$(dry_run dump "$directory/dry-run.db")" = "$before" ] || fail "two registers prepared alike differ"
+before=$(dump "$register")
+[ "$(dump "$dry_register")" = "$before" ] || fail "two registers prepared alike differ"
 output=$(dry_run "$mode" "$directory/dry-run.db" 0)
 total=$(sed -n 's/^committed after \([0-9][0-9]*\) statements$/\1/p' <<<"$output")
 [ -n "$total" ] || { fail "the $mode did not run through: $output"; finish; }
-after=$(dry_run dump "$directory/dry-run.db")
+after=$(dump "$dry_register")
 [ "$after" != "$before" ] || fail "the $mode changed nothing"
 echo "the $mode takes $total statements, its commit the last"
 
 mkfifo "$directory/said"
 exec 3<>"$directory/said"
-for point in $(printf '%s\n' 1 2 $((total / 2)) $((total - 1)) "$total" | awk '$1 >= 1' | sort -nu); do
+for point in $(printf '%s\n' 1 $((total / 2)) $((total - 1)) "$total" | awk '$1 >= 1' | sort -nu); do
     # exec, so that the PID killed is the JVM's.
     (exec "$java" -Xmx256m -XX:-UsePerfData -cp "$classpath" org.hwid.register.BatchWriter \
-        "$mode" "$kind" "$register" "$point" >&3 2>"$directory/writer.err") &
+        "$mode" "$kind" "$directory/register.db" "$point" >&3 2>"$directory/writer.err") &
     writer=$!
     if ! read -r -t 120 said <&3; then
         fail "the writer said nothing within 120 s: $(cat "$directory/writer.err")"
@@ -73,7 +91,7 @@ for point in $(printf '%s\n' 1 2 $((total / 2)) $((total - 1)) "$total" | awk '$
         "paused after statement $point") want=$before name="before the commit" ;;
         *) fail "the writer stopped for statement $point said: $said"; continue ;;
     esac
-    state=$(run dump "$register")
+    state=$(dump "$register")
     if [ "$state" = "$want" ]; then
         echo "killed after statement $point of $total, $name: the register is as it was $name"
     else

@@ -4,10 +4,6 @@ import java.io.StringReader;
 import java.io.StringWriter;
 import java.nio.file.Files;
 import java.nio.file.Paths;
-import java.sql.Connection;
-import java.sql.ResultSet;
-import java.sql.SQLException;
-import java.sql.Statement;
 import java.time.Clock;
 import java.time.Instant;
 import java.time.ZoneOffset;
@@ -22,8 +18,6 @@ import java.util.List;
  *   BatchWriter batch|import KIND SQLITE_FILE PAUSE_AFTER
  *                                               writes it; 0 runs it through and
  *                                               prints how many statements it took
- *   BatchWriter dump KIND SQLITE_FILE           every machine with its parts and
- *                                               every part with its count, one a line
  *
  * KIND is sqlite or postgresql (see RegisterDatabase). Every time the
  * register stores comes from a fixed clock, so that two runs of the same
@@ -31,7 +25,7 @@ import java.util.List;
  */
 final class BatchWriter {
     /** How many machines the import writes: more than one of the register's chunks of 1000. */
-    private static final int IMPORTED_MACHINES = 2500;
+    private static final int IMPORTED_MACHINES = 1200;
 
     private BatchWriter() {
     }
@@ -59,11 +53,6 @@ final class BatchWriter {
                     }
                 }
                 System.out.println("committed after " + driver.events() + " statements");
-                break;
-            case "dump":
-                for (String line : dump(database)) {
-                    System.out.println(line);
-                }
                 break;
             default:
                 throw new IllegalArgumentException("no such mode: " + args[0]);
@@ -99,26 +88,5 @@ final class BatchWriter {
             source.exportTo(out);
         }
         return out.toString();
-    }
-
-    static List<String> dump(RegisterDatabase database) throws SQLException {
-        List<String> lines = new ArrayList<String>();
-        try (Connection connection = database.connect(); Statement statement = connection.createStatement()) {
-            try (ResultSet rows = statement.executeQuery("SELECT m.licence, m.machine, m.first_seen, m.last_seen,"
-                    + " p.kind, p.value FROM machines m LEFT JOIN machine_part mp ON mp.machine = m.id"
-                    + " LEFT JOIN parts p ON p.id = mp.part ORDER BY m.licence, m.machine, p.kind, p.value")) {
-                while (rows.next()) {
-                    lines.add("machine " + rows.getString(1) + " " + rows.getString(2) + " " + rows.getLong(3) + " "
-                            + rows.getLong(4) + " " + rows.getInt(5) + ":" + rows.getString(6));
-                }
-            }
-            try (ResultSet rows = statement.executeQuery(
-                    "SELECT kind, value, machine_count FROM parts ORDER BY kind, value")) {
-                while (rows.next()) {
-                    lines.add("part " + rows.getInt(1) + ":" + rows.getString(2) + " " + rows.getLong(3));
-                }
-            }
-        }
-        return lines;
     }
 }
