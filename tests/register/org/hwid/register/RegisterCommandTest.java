@@ -173,6 +173,21 @@ class RegisterCommandTest {
         assertTrue(noFile.err.contains("cannot read the password file"), noFile.err);
     }
 
+    /** A serial is bytes the machine chose: none may reach the terminal raw. */
+    @Test
+    void printsEveryValueEscaped() {
+        String parts = ",\"first_seen\":1,\"last_seen\":2,\"parts\":{\"serial\":[\"\\u001b[31m\\\"x\\u00ff\"]}}\n";
+        String lines = "{\"licence\":\"L1\",\"machine\":\"a\"" + parts + "{\"licence\":\"L2\",\"machine\":\"b\"" + parts;
+        assertEquals(0, run(new ByteArrayOutputStream(), lines, "import").status);
+        Run listed = run("list", "L1");
+        assertTrue(listed.out.contains("  serial      \"\\x1B[31m\\\"x\\xFF\"\n"), listed.out);
+        Run clones = run("clones");
+        assertTrue(clones.out.startsWith("serial \"\\x1B[31m\\\"x\\xFF\" is held by 2 machines"), clones.out);
+        for (Run run : new Run[] {listed, clones}) {
+            assertTrue(run.out.chars().allMatch(c -> c == '\n' || (c >= 0x20 && c < 0x7F)), run.out);
+        }
+    }
+
     @Test
     void anOutputThatCannotBeWrittenIsAFailure() {
         assertEquals(0, run("add", "L1", "a", "--identity", ONE).status);
