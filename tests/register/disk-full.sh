@@ -4,7 +4,7 @@
 # at all, and once there is space again the register takes writes again.
 # The register (the SQLite file, or PostgreSQL's whole data directory) lives
 # on a small tmpfs of a mount namespace of this test's own, filled up but
-# for a few hundred kilobytes before the batches start.
+# for room for a few batches before they start.
 #   disk-full.sh JAVA CLASSPATH sqlite|postgresql
 set -uo pipefail
 java=$1 classpath=$2 kind=$3
@@ -47,8 +47,11 @@ if [ "$kind" = postgresql ]; then
     # meet the full disk when a table grows, not when the WAL needs a file.
     psql -X -q -c "SELECT pg_switch_wal()" -c CHECKPOINT >/dev/null || exit 1
 fi
+# Room for a few batches: PostgreSQL's tables and indexes grow by more at once.
+room=$((256 * 1024))
+[ "$kind" = sqlite ] || room=$((1024 * 1024))
 free=$(df --output=avail -B1 "$small" | tail -n 1)
-fallocate -l $((free - 256 * 1024)) "$small/filler" || exit 1
+fallocate -l $((free - room)) "$small/filler" || exit 1
 output=$(run fill)
 status=$?
 echo "$output"
