@@ -162,7 +162,9 @@ add() {
     groups+=("$(IFS=$'\x1f'; echo "$*")")
 }
 # disk CASE DEVICE OPTIONS: a raw image on a qemu device, of the size by
-# which the guest tells that disk apart (tests/vm/guest-layout.sh).
+# which the guest tells that disk apart (tests/vm/guest-layout.sh). A
+# fourth argument is a device that carries the disk's bus, kept in the
+# disk's group so that it comes first in any order.
 disk() {
     local id=$1 entry size=
     shift
@@ -171,7 +173,8 @@ disk() {
     done
     [ -n "$size" ] || { echo "run-vm: no disk $id in tests/vm/guest-layout.sh" >&2; exit 2; }
     truncate -s "${size}M" "$work/$id.img"
-    add disks -drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" -device "$1,drive=$id${2:+,$2}"
+    add disks ${3:+-device "$3"} -drive "if=none,id=$id,file=$work/$id.img,format=raw,cache=unsafe" \
+        -device "$1,drive=$id${2:+,$2}"
 }
 # nic ID DEVICE ADDRESS [OPTIONS]: a NIC on the hub that no network leaves.
 nic() {
@@ -205,7 +208,13 @@ else
     disk virtio      virtio-blk-pci "serial=VIRTIOBLK"
     disk virtio-scsi scsi-hd "bus=scsi.0,serial=VIRTIOSCSI"
     disk nvme        nvme "serial=$hwid_vm_nvme_serial"
-    disk stick       usb-storage "bus=xhci.0,removable=on,serial=$hwid_vm_stick_serial"
+    # The stick is a removable SCSI disk behind a USB Attached SCSI device
+    # of its own: the kernel reads its unit serial number page, as it does
+    # a fixed disk's (for a stick of the older bulk-only transport,
+    # usb-storage, it reads no VPD page at all), so that only its removable
+    # flag and its USB bus keep it out of the identity.
+    disk stick       scsi-hd "bus=stick-usb.0,removable=on,serial=$hwid_vm_stick_serial" \
+        usb-uas,bus=xhci.0,id=stick-usb
     set -- $hwid_vm_nic_addresses
     nic net0 e1000 "$1"
     nic net1 virtio-net-pci "$2"

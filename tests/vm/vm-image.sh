@@ -32,12 +32,13 @@ cache=${2:-${HWID_VM_CACHE:-${user_cache:-$root/build}/hwid-vm}}
 # firmware configuration device, a sign of the hypervisor, and the xHCI
 # controller and CDC Ethernet driver of a USB NIC, last so that it is named
 # after the others; then the rest of the machine identity's hardware: the
-# NVMe disk, the USB stick, veth pairs and loop devices. The arm64 kernel
+# NVMe disk, the USB stick (USB Attached SCSI), veth pairs and loop
+# devices. The arm64 kernel
 # has them all as modules too (ata_piix loads there without a PIIX
 # controller to drive).
 modules=(sd_mod ata_piix ahci e1000 virtio_pci virtio_net virtio_blk virtio_scsi
          9pnet_virtio 9p overlay dummy tun bridge bonding ipvlan qemu_fw_cfg
-         xhci_pci cdc_ether nvme usb_storage veth loop)
+         xhci_pci cdc_ether nvme uas veth loop)
 init_script=$here/guest-init.sh
 
 fail() { echo "vm-image: $*" >&2; exit 1; }
