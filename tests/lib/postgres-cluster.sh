@@ -41,8 +41,10 @@ pg_bin=${HWID_PG_BIN:-/usr/lib/postgresql/15/bin}
 server_user=nobody
 server_group=nogroup
 
+# From /, since the caller's directory may be one that nobody cannot enter
+# (a checkout in /root).
 as_server_user() {
-    setpriv --reuid="$server_user" --regid="$server_group" --clear-groups -- "$@"
+    (cd / && setpriv --reuid="$server_user" --regid="$server_group" --clear-groups -- "$@")
 }
 
 if [ "${1:-}" = ctl ]; then
