@@ -8,13 +8,15 @@ set(HWID_AARCH64_EMULATOR timeout --kill-after=10 600 qemu-aarch64)
 
 # hwid_emulated_jdk(DIR JDK): makes DIR a JDK home whose bin/java runs JDK's
 # java under the emulator, and whose other entries are JDK's own, so that
-# scripts taking a JAVA_HOME run the arm64 JVM unchanged.
+# scripts taking a JAVA_HOME run the arm64 JVM unchanged. Its processes are
+# started by fork and exec: the JDK's default goes through jspawnhelper, an
+# arm64 program that the host cannot exec without binfmt_misc.
 function(hwid_emulated_jdk dir jdk)
     string(REPLACE ";" " " emulator "${HWID_AARCH64_EMULATOR}")
     file(CONFIGURE OUTPUT ${dir}/bin/java CONTENT
 "#!/bin/sh
 # The arm64 JVM of ${jdk}, under user-mode emulation (cmake/HwidEmulation.cmake).
-exec ${emulator} ${jdk}/bin/java \"$@\"
+exec ${emulator} ${jdk}/bin/java -Djdk.lang.Process.launchMechanism=FORK \"$@\"
 ")
     file(CHMOD ${dir}/bin/java PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
