@@ -273,8 +273,11 @@ class RegisterBehaviourTest {
                 "05160A7E730B160577626C651C0174601B126E06667B77677664766D626C7E70166A6D611F18781C7876607767776D"
                         + "626C656B65626615616A7867787F020E62717D727D656B65791778717A6877696473786B7A",
                 "HWIDSCRAMBLEKEY7XQZ"));
+        // Added last, listed first: the export goes by licence and machine id.
+        register.add("L0", "z", Parts.identity("n9"));
         StringWriter exported = new StringWriter();
-        assertEquals(2, register.exportTo(exported));
+        assertEquals(3, register.exportTo(exported));
+        assertTrue(exported.toString().startsWith("{\"licence\":\"L0\",\"machine\":\"z\","), exported.toString());
         Instant firstSeen = register.list("L1").get(0).getFirstSeen();
         List<Part> recordParts = register.list("L2").get(0).getParts();
         register.close();
@@ -284,7 +287,7 @@ class RegisterBehaviourTest {
         elsewhere.toFile().mkdirs();
         database = RegisterDatabase.fresh(elsewhere);
         register = database.open(clock);
-        assertEquals(2, register.importFrom(new StringReader(exported.toString())));
+        assertEquals(3, register.importFrom(new StringReader(exported.toString())));
         StringWriter again = new StringWriter();
         register.exportTo(again);
         assertEquals(exported.toString(), again.toString());

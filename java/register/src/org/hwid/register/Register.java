@@ -45,7 +45,7 @@ public final class Register implements AutoCloseable {
     private static final int SETUP_RETRY_PAUSE_MILLIS = 5;
     private static final String EXPORT = "SELECT m.id, m.licence, m.machine, m.first_seen, m.last_seen, p.kind,"
             + " p.value FROM machines m JOIN machine_part mp ON mp.machine = m.id JOIN parts p ON p.id = mp.part"
-            + " ORDER BY m.id";
+            + " ORDER BY m.licence, m.machine";
 
     private final String url;
     private final Dialect dialect;
@@ -219,7 +219,9 @@ public final class Register implements AutoCloseable {
     }
 
     /**
-     * Writes every machine as one JSON line, from one snapshot of the register.
+     * Writes every machine as one JSON line, from one snapshot of the
+     * register, by licence and machine id: two registers that hold the same
+     * machines export the same bytes.
      *
      * @param out where the lines go; not closed
      * @return how many machines were written
