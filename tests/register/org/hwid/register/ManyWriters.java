@@ -126,10 +126,12 @@ final class ManyWriters {
                             log.println(target[0] + " " + target[1] + " " + round);
                         }
                         log.flush();
-                        // A machine of the writer's own holds what it just committed.
+                        // A machine of the writer's own holds what it just committed; a
+                        // shared one, which others may have written since, one whole version.
                         for (String[] target : targets) {
                             String wrong = target[0].equals(ownLicence(writer))
-                                    ? findOne(register, target, version(target[1], writer, round)) : null;
+                                    ? findOne(register, target, version(target[1], writer, round))
+                                    : findWhole(register, target);
                             if (wrong != null) {
                                 System.out.println("FAIL: writer " + writer + " round " + round + ": " + wrong);
                                 failed[0] = true;
@@ -161,6 +163,27 @@ final class ManyWriters {
             }
         }
         return "find did not give " + machine[0] + "/" + machine[1] + " after its version " + version + " was committed";
+    }
+
+    /**
+     * @return null when a find by the machine's id part gives the machine once,
+     *     holding one version whole (whichever writer's), else what it gave
+     */
+    private static String findWhole(Register register, String[] machine) throws RegisterException {
+        List<Match> matches = register.find(Parts.identity("m" + machineNumber(machine[1])), Policy.ALL, 100);
+        if (matches.size() != 1) {
+            return "find gave " + matches.size() + " machines for " + machine[1] + "'s machine id";
+        }
+        List<Part> parts = matches.get(0).getMachine().getParts();
+        for (Part part : parts) {
+            if (part.getKind() == PartKind.NETWORK_ADDRESS && !part.equals(Parts.part(EVERY_MACHINES_PART))) {
+                int number = (int) Parts.number(part.getValue());
+                String version = version(machine[1], (number - 1) / 1000, (number - 1) % 1000);
+                return parts.equals(Parts.identity(version).getParts()) ? null
+                        : "find gave " + machine[0] + "/" + machine[1] + " with parts of no one version: " + parts;
+            }
+        }
+        return "find gave " + machine[0] + "/" + machine[1] + " without a version's own part: " + parts;
     }
 
     static List<String> check(RegisterDatabase database, Path directory, int writers, int rounds) throws Exception {

@@ -26,6 +26,15 @@ final class Parts {
         return digits.reverse().append('a').toString();
     }
 
+    /** @return the number whose hash() this is */
+    static long number(String hash) {
+        long number = 0;
+        for (int i = 0; i < 25; i++) {
+            number = number * 32 + BASE32.indexOf(hash.charAt(i));
+        }
+        return number;
+    }
+
     static Part part(String word) {
         if (word.startsWith("s:")) {
             return Part.of(PartKind.DRIVE_SERIAL, word.substring(2));
