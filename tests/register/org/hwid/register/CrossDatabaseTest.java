@@ -22,10 +22,11 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * A register moved from SQLite to PostgreSQL and back by export and import,
- * and both databases' finds against pairwise matching: on a random register
- * with much sharing, find must give exactly the machines that hold enough of
- * the parts looked for, ranked, with the parts each holds, whichever
- * database answers. Runs under tests/lib/postgres-cluster.sh.
+ * exporting the same bytes on each, and both databases' finds against
+ * pairwise matching: on a random register with much sharing, find must give
+ * exactly the machines that hold enough of the parts looked for, ranked,
+ * with the parts each holds, whichever database answers. Runs under
+ * tests/lib/postgres-cluster.sh.
  */
 class CrossDatabaseTest {
     private static final Policy[] POLICIES = {Policy.ANY, Policy.TWO, Policy.MOST, Policy.ALL, Policy.atLeast(3)};
@@ -89,12 +90,12 @@ class CrossDatabaseTest {
         }
         try (Register register = postgresql.open()) {
             assertEquals(150, register.importFrom(new StringReader(exported)));
-            assertEquals(sorted(exported), sorted(export(register)), "SQLite's register on PostgreSQL");
+            assertEquals(exported, export(register), "SQLite's register on PostgreSQL");
             exported = export(register);
         }
         try (Register register = back.open()) {
             assertEquals(150, register.importFrom(new StringReader(exported)));
-            assertEquals(sorted(exported), sorted(export(register)), "and back on SQLite");
+            assertEquals(exported, export(register), "and back on SQLite");
         }
         for (RegisterDatabase database : Arrays.asList(sqlite, postgresql, back)) {
             assertEquals(Collections.emptyList(), database.brokenInvariants(), database.database);
@@ -153,11 +154,5 @@ class CrossDatabaseTest {
         StringWriter out = new StringWriter();
         register.exportTo(out);
         return out.toString();
-    }
-
-    private static List<String> sorted(String exported) {
-        List<String> lines = new ArrayList<String>(Arrays.asList(exported.split("\n")));
-        Collections.sort(lines);
-        return lines;
     }
 }
