@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace hwid {
@@ -59,8 +60,39 @@ std::string UnderRoot(const std::string& Root, const std::string& Path)
     return Root.substr(0, End) + Path;
 }
 
+namespace {
+
+// Path as the kernel resolves it, read back from the descriptor of the
+// file it names: on the machine's own root the same as the walk below, in
+// three calls instead of one or two a component (the walk of a disk's
+// device link cost the machine identity 10% over its floor,
+// docs/benchmarking.md). Into Error the reason it names nothing, 0 where it
+// names something; false where /proc cannot say.
+bool ResolveByKernel(const std::string& Path, std::string& Resolved, int& Error)
+{
+    const int File = open(Path.c_str(), O_PATH | O_CLOEXEC);
+    if (File < 0) {
+        Error = errno;
+        return true;
+    }
+    char Link[32];
+    snprintf(Link, sizeof Link, "/proc/self/fd/%d", File);
+    char Target[4096];
+    const ssize_t Length = readlink(Link, Target, sizeof Target);
+    close(File);
+    if (Length <= 0 || static_cast<std::size_t>(Length) == sizeof Target || Target[0] != '/')
+        return false;
+    Resolved.assign(Target, static_cast<std::size_t>(Length));
+    Error = 0;
+    return true;
+}
+
+}
+
 bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error)
 {
+    if (IsMachineRoot(Root) && ResolveByKernel(Path, Resolved, Error))
+        return Error == 0;
     // The kernel's own bound on links followed in one lookup.
     const int MaxLinks = 40;
     int LinksFollowed = 0;

@@ -19,7 +19,8 @@ std::string UnderRoot(const std::string& Root, const std::string& Path);
 // Path with every symbolic link followed as if Root were "/": an absolute
 // target starts again at Root and ".." stops there, so what is read through
 // the result lies inside Root. Into Resolved, as on the machine (starting
-// with "/"); on failure false, with errno in Error.
+// with "/"); on failure false, with errno in Error. On the machine's own
+// root the kernel resolves it.
 bool ResolveUnderRoot(const std::string& Root, const std::string& Path, std::string& Resolved, int& Error);
 
 // Whether Path as on the machine exists under Root, any links on it
