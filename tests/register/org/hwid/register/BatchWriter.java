@@ -15,9 +15,12 @@ import java.util.List;
  * after a chosen statement of its transaction (see PausingDriver).
  *
  *   BatchWriter prepare KIND SQLITE_FILE        the register before the batch
- *   BatchWriter batch|import KIND SQLITE_FILE PAUSE_AFTER
+ *   BatchWriter batch|import KIND SQLITE_FILE PAUSE_AFTER[r]
  *                                               writes it; 0 runs it through and
- *                                               prints how many statements it took
+ *                                               prints how many statements it took;
+ *                                               with r it goes on after the pause once
+ *                                               a line comes on standard input, and a
+ *                                               refusal is printed and exits 3
  *
  * KIND is sqlite or postgresql (see RegisterDatabase). Every time the
  * register stores comes from a fixed clock, so that two runs of the same
@@ -43,7 +46,8 @@ final class BatchWriter {
             case "batch":
             case "import":
                 String imported = args[0].equals("import") ? imported() : null;
-                PausingDriver driver = PausingDriver.install(Integer.parseInt(args[3]));
+                boolean resume = args[3].endsWith("r");
+                PausingDriver driver = PausingDriver.install(Integer.parseInt(args[3].replace("r", "")), resume);
                 try (Register register = open(database, 1_700_000_100_000L)) {
                     driver.startCounting();
                     if (imported == null) {
@@ -51,6 +55,12 @@ final class BatchWriter {
                     } else {
                         register.importFrom(new StringReader(imported));
                     }
+                } catch (RegisterException e) {
+                    if (!resume) {
+                        throw e;
+                    }
+                    System.out.println("refused: " + e.getMessage());
+                    System.exit(3);
                 }
                 System.out.println("committed after " + driver.events() + " statements");
                 break;

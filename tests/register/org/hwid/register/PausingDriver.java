@@ -1,9 +1,13 @@
 package org.hwid.register;
 
+import java.io.BufferedReader;
+import java.io.IOException;
+import java.io.InputStreamReader;
 import java.lang.reflect.InvocationHandler;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Proxy;
+import java.nio.charset.StandardCharsets;
 import java.sql.CallableStatement;
 import java.sql.Connection;
 import java.sql.Driver;
@@ -24,28 +28,34 @@ import java.util.logging.Logger;
  * connection runs and its commits, and stops the process's writer after a
  * chosen one: it prints "paused after statement N" (with ": commit" when
  * that was the commit) and never returns, so that a test can kill the
- * process at that exact point of a transaction. It takes the real drivers'
- * place in DriverManager for the same URLs, so the register opens its
- * connection as it always does.
+ * process at that exact point of a transaction; or, told to resume, goes on
+ * once a line arrives on standard input, so that a test can act on the
+ * server in between. It takes the real drivers' place in DriverManager for
+ * the same URLs, so the register opens its connection as it always does.
  */
 final class PausingDriver implements Driver {
     private final List<Driver> drivers;
     private final int pauseAfter;
+    private final boolean resume;
     private boolean counting;
     private int events;
 
-    private PausingDriver(List<Driver> drivers, int pauseAfter) {
+    private PausingDriver(List<Driver> drivers, int pauseAfter, boolean resume) {
         this.drivers = drivers;
         this.pauseAfter = pauseAfter;
+        this.resume = resume;
     }
 
-    /** @param pauseAfter the statement or commit to stop after, counted from 1; 0 for none */
-    static PausingDriver install(int pauseAfter) throws SQLException {
+    /**
+     * @param pauseAfter the statement or commit to stop after, counted from 1; 0 for none
+     * @param resume whether to go on when a line arrives on standard input
+     */
+    static PausingDriver install(int pauseAfter, boolean resume) throws SQLException {
         List<Driver> real = new ArrayList<Driver>(Collections.list(DriverManager.getDrivers()));
         for (Driver driver : real) {
             DriverManager.deregisterDriver(driver);
         }
-        PausingDriver pausing = new PausingDriver(real, pauseAfter);
+        PausingDriver pausing = new PausingDriver(real, pauseAfter, resume);
         DriverManager.registerDriver(pausing);
         return pausing;
     }
@@ -68,6 +78,14 @@ final class PausingDriver implements Driver {
         if (events == pauseAfter) {
             System.out.println("paused after statement " + events + (what.equals("commit") ? ": commit" : ""));
             System.out.flush();
+            if (resume) {
+                try {
+                    new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8)).readLine();
+                } catch (IOException e) {
+                    throw new IllegalStateException(e);
+                }
+                return;
+            }
             while (true) {
                 try {
                     wait();
