@@ -35,10 +35,15 @@ awk '
         sub(/,$/, "", x)
         return x
     }
+    # Whether any size of the database has the metric: a row for it.
+    function any_size(db, metric,    i) {
+        for (i = 1; i <= nsize[db]; i++) if ((db, sizes[db, i], metric) in value) return 1
+        return 0
+    }
     function ratio(a, b) { return (a == "" || b == "" || a == 0) ? "" : sprintf("×%.2f", b / a) }
     # A row of latencies: "p50 / p99" in milliseconds for each size.
     function latency_row(db, label, metric,    i, cell, line, first, last) {
-        if (!((db, sizes[db, 1], metric ".p50") in value)) return
+        if (!any_size(db, metric ".p50")) return
         line = "| " label ", ms p50 / p99 |"
         for (i = 1; i <= nsize[db]; i++) {
             cell = ""
@@ -51,18 +56,19 @@ awk '
         last = value[db, sizes[db, nsize[db]], metric ".p50"]
         print line " " ratio(first, last) " |"
     }
-    # A row of one figure for each size, as a whole number with its unit.
-    function figure_row(db, label, metric, unit,    i, line, first, last) {
-        if (!((db, sizes[db, 1], metric) in value)) return
+    # A row of one figure for each size, as a whole number with its unit,
+    # and its growth unless asked for none.
+    function figure_row(db, label, metric, unit, no_growth,    i, line, first, last) {
+        if (!any_size(db, metric)) return
         line = "| " label " |"
         for (i = 1; i <= nsize[db]; i++)
             line = line " " (((db, sizes[db, i], metric) in value) ? group(value[db, sizes[db, i], metric]) unit : "") " |"
         first = value[db, sizes[db, 1], metric]
         last = value[db, sizes[db, nsize[db]], metric]
-        print line " " ratio(first, last) " |"
+        print line " " (no_growth ? "" : ratio(first, last)) " |"
     }
     function decimal_row(db, label, metric,    i, line, first, last) {
-        if (!((db, sizes[db, 1], metric) in value)) return
+        if (!any_size(db, metric)) return
         line = "| " label " |"
         for (i = 1; i <= nsize[db]; i++)
             line = line " " (((db, sizes[db, i], metric) in value) ? sprintf("%.2f", value[db, sizes[db, i], metric]) : "") " |"
@@ -84,7 +90,7 @@ awk '
             header = "| machines on file |"
             rule = "|---|"
             for (i = 1; i <= nsize[db]; i++) { header = header " " power(sizes[db, i]) " |"; rule = rule "---|" }
-            print header " growth |"
+            print header " growth, first size to last |"
             print rule "---|"
             for (q = 1; q <= 4; q++) latency_row(db, "find, " label[queries[q]], "find." queries[q])
             for (q = 1; q <= 4; q++) latency_row(db, "full scan, " label[queries[q]], "scan." queries[q])
@@ -93,7 +99,9 @@ awk '
                 figure_row(db, "postings probed, " label[queries[q]] ", p50", "probed." queries[q] ".p50", "")
                 figure_row(db, "postings probed, " label[queries[q]] ", max", "probed." queries[q] ".max", "")
             }
-            figure_row(db, "bulk add (batches of 20,000), machines/s", "bulk.rate", "")
+            figure_row(db, "bulk add through the library (batches of 20,000), machines/s", "bulk.rate", "")
+            figure_row(db, "bulk add through the library, machines added", "bulk.machines", "", 1)
+            figure_row(db, "straight into the tables before it (not the library), machines/s", "copy.rate", "")
             latency_row(db, "add one by one, a new machine", "add-one.new")
             figure_row(db, "add one by one, new machines/s", "add-one.new.rate", "")
             latency_row(db, "add one by one, an update (a part replaced)", "add-one.update")
