@@ -156,7 +156,7 @@ password_file=$cluster/password
 
 # A password file in libpq's form, which the JDBC driver reads too, lets a
 # client that is given the URL alone log in with the password.
-(umask 077 && echo "127.0.0.1:5432:register:register:$(cat "$password_file")" >"$cluster/pgpass")
+(umask 077 && echo "127.0.0.1:5432:*:register:$(cat "$password_file")" >"$cluster/pgpass")
 export PGPASSFILE=$cluster/pgpass
 export HWID_PG_URL=jdbc:postgresql://127.0.0.1:5432/register?user=register
 export HWID_PG_USER=register
