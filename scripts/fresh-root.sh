@@ -12,7 +12,9 @@
 # bootstrap is cached as a tarball in HWID_FRESH_ROOT_CACHE (default
 # /var/cache/hwid-fresh-root) and unpacked anew for every run. Runs at the
 # same time share the cache safely: one bootstraps while the others wait,
-# and the tarball appears only once it is whole. The clone holds the
+# and the tarball appears only once it is whole. The packages that apt in
+# the root downloads come from this machine's apt cache where it holds them
+# (read-only: the root's own downloads go with the run). The clone holds the
 # committed state of HEAD; each --copy SOURCE DEST copies what a commit does
 # not hold (build products, files under test) from SOURCE on this machine to
 # DEST in the clone, a path relative to it. The command runs in private
@@ -104,7 +106,7 @@ flock --unlock "$lock"
 exec {lock}>&-
 
 root=$work/root
-mkdir "$root"
+mkdir "$root" "$work/archives"
 tar -C "$root" -xf "$tarball"
 git clone --quiet --no-hardlinks "$source_dir" "$root/root/hwid"
 for ((i = 0; i < ${#copies[@]}; i += 2)); do
@@ -128,7 +130,7 @@ done < <(compgen -e | grep -E '^(CI|HWID_[A-Z0-9_]+|CMAKE_BUILD_PARALLEL_LEVEL|C
 
 inside='
 set -e
-root=$1 cache=$2; shift 2
+root=$1 cache=$2 archives=$3; shift 3
 # A plain directory as "/" makes unshare -m inside refuse to change the
 # propagation of the root: give it a mount of its own.
 mount --bind "$root" "$root"
@@ -142,6 +144,16 @@ mount --bind -o ro /etc/resolv.conf "$root/etc/resolv.conf"
 # package.
 mkdir -p "$root/var/cache/hwid-fresh-root"
 mount --bind "$cache" "$root/var/cache/hwid-fresh-root"
+# The packages this machine has downloaded, for apt in the root to take
+# instead of fetching them again (it checks each one against its lists, as
+# in its own cache): the machine cache read-only below, the downloads of the
+# run above it. Nothing is installed by this.
+if [ -d /var/cache/apt/archives ]; then
+    mkdir "$archives/upper" "$archives/work"
+    mount -t overlay overlay \
+        -o "lowerdir=/var/cache/apt/archives,upperdir=$archives/upper,workdir=$archives/work" \
+        "$root/var/cache/apt/archives"
+fi
 # pivot_root rather than chroot: in a chroot the kernel refuses to let
 # anyone create a user namespace, which a machine of its own allows.
 cd "$root"
@@ -153,7 +165,7 @@ exec /usr/bin/env -i "$@"
 '
 echo "fresh-root: running in a fresh root: $command"
 unshare --mount --propagation private --pid --fork --kill-child -- \
-    bash -c "$inside" fresh-root "$root" "$cache_dir" "${passed[@]}" \
+    bash -c "$inside" fresh-root "$root" "$cache_dir" "$work/archives" "${passed[@]}" \
     /bin/bash -c 'cd /root/hwid && eval "$1"' fresh-root "$command" </dev/null &
 namespace_pid=$!
 status=0
