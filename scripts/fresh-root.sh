@@ -115,6 +115,9 @@ for ((i = 0; i < ${#copies[@]}; i += 2)); do
     cp -a "${copies[i]}" "$dest"
 done
 chmod 0700 "$root/root"
+# The root is thrown away after the run, so dpkg need not sync each file it
+# unpacks, which on a machine busy writing costs more than the unpacking.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/hwid-fresh-root-unsafe-io"
 # Name resolution for apt inside the root: the machine's own file, mounted
 # over an empty one rather than copied.
 : >"$root/etc/resolv.conf"
