@@ -106,14 +106,21 @@ chown "$server_user:$server_group" "$cluster"
 if [ -n "$data_parent" ]; then
     mkdir -m 0700 "$data_parent"
     chown "$server_user:$server_group" "$data_parent"
-    data=$data_parent/data
+    # The server reaches DIR through the tmpfs, since DIR's own parents may
+    # be closed to it (a checkout in /root).
+    mkdir "$cluster/disk"
+    mount --bind "$data_parent" "$cluster/disk"
+    data=$cluster/disk/data
 else
     data=$cluster/data
 fi
 
 stop_cluster() {
     as_server_user "$pg_bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
-    [ -z "$data_parent" ] || rm -rf "$data_parent"
+    if [ -n "$data_parent" ]; then
+        umount "$cluster/disk"
+        rm -rf "$data_parent"
+    fi
     umount "$cluster" && rmdir "$cluster"
 }
 trap stop_cluster EXIT
