@@ -17,6 +17,7 @@ set(hwid_component_libhwid1 runtime)
 set(hwid_component_libhwid-dev development)
 set(hwid_component_hwid tool)
 set(hwid_component_libhwid-java java)
+set(hwid_component_hwid-register register)
 
 set(Debian ${SOURCE_DIR}/packaging/debian)
 execute_process(COMMAND dpkg-parsechangelog -l ${Debian}/changelog -S Version

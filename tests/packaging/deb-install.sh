@@ -5,8 +5,9 @@
 # i386, amd64 and arm64 side by side) over the old all-in-one hwid 1.0.0, whose
 # files the new packages take over; the ldconfig trigger run inside the
 # root for both x86 architectures; the tool run; the jar and each installed
-# library loaded by the JVM of its architecture (arm64's under qemu-aarch64); the install refused when a
-# dependency is missing.
+# library loaded by the JVM of its architecture (arm64's under qemu-aarch64);
+# the register's launcher run with the installed jars and Debian's SQLite
+# driver; the install refused when a dependency is missing.
 #
 # Usage: netns-fixture.sh deb-install.sh
 set -euo pipefail
@@ -34,7 +35,7 @@ make_root "$root"
 dpkg --root="$root" -i "$work/hwid_1.0.0_amd64.deb" >"$work/old.log" 2>&1 \
     || fail "the old package did not install:"$'\n'"$(cat "$work/old.log")"
 if install_debs "$root"; then
-    for package in libhwid1:{i386,amd64,arm64} libhwid-dev:{i386,amd64,arm64} hwid:amd64 libhwid-java; do
+    for package in libhwid1:{i386,amd64,arm64} libhwid-dev:{i386,amd64,arm64} hwid:amd64 libhwid-java hwid-register; do
         got=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' "$package" 2>&1 || true)
         [ "$got" = "install ok installed $v" ] || fail "after dpkg -i, $package is '$got'"
     done
@@ -70,6 +71,24 @@ for arch in "${architectures[@]}"; do
     expect_record "$arch, installed library" "$output"
     [ "$(mapped_libraries "$output")" = "$lib/libhwid.so.$v" ] || fail "$arch: not the installed library mapped:"$'\n'"$output"
 done
+
+# The register's launcher finds its jar and the decoders' where the packages
+# put them, and the SQLite driver where Debian's libxerial-sqlite-jdbc-java
+# does (the host's, which the root's package database says is installed).
+register=$root/usr/bin/hwid-register
+db=$work/register/register.db
+mkdir "$work/register"
+identity=hwid1.n-aaaaaaaaaaaaaaaaaaaaaaaaba.m-aaaaaaaaaaaaaaaaaaaaaaaaca
+output=$(JAVA_HOME=$HWID_JDK_HOME_AMD64 "$register" --help 2>&1) \
+    || fail "the installed hwid-register --help failed:"$'\n'"$output"
+expect_contains "installed hwid-register --help" "$output" "Usage: hwid-register"
+output=$(JAVA_HOME=$HWID_JDK_HOME_AMD64 "$register" --db "$db" add L-1 host-a --identity "$identity" 2>&1) \
+    || fail "the installed hwid-register could not add a machine:"$'\n'"$output"
+expect_contains "installed hwid-register add" "$output" "L-1 host-a: 2 parts"
+output=$(JAVA_HOME=$HWID_JDK_HOME_AMD64 "$register" --db "$db" find --identity "$identity" --require all 2>&1) \
+    || fail "the installed hwid-register did not find the machine it added:"$'\n'"$output"
+expect_contains "installed hwid-register find" "$output" "L-1 host-a: 2 of 2 parts in common"
+[ -s "$db" ] || fail "the installed hwid-register wrote no SQLite file at $db"
 
 # The files taken over from the old package are the new packages' now:
 # removing the tool leaves them.

@@ -16,8 +16,8 @@ require_debs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 v=$HWID_VERSION
-[ "$(deb_packages | tr '\n' ' ')" = "libhwid1 libhwid-dev hwid libhwid-java " ] \
-    || fail "packaging/debian/control has the packages $(deb_packages | tr '\n' ' '); this test knows four"
+[ "$(deb_packages | tr '\n' ' ')" = "libhwid1 libhwid-dev hwid libhwid-java hwid-register " ] \
+    || fail "packaging/debian/control has the packages $(deb_packages | tr '\n' ' '); this test knows five"
 
 # package | Architecture | Multi-Arch | Section | Depends must hold (";"-separated) | Breaks and Replaces
 packages=(
@@ -25,6 +25,7 @@ packages=(
     "libhwid-dev|any|same|libdevel|libhwid1 (= $v)|hwid (<< 1.1.0~)"
     "hwid|any|foreign|utils|libhwid1 (>= $v);libc6 (>= ;libstdc++6 (>= |"
     "libhwid-java|all|foreign|java||hwid (<< 1.1.0~)"
+    "hwid-register|all|foreign|java|default-jre-headless;java8-runtime-headless;libhwid-java (= $v);libxerial-sqlite-jdbc-java|"
 )
 
 # files PACKAGE_DIR: the package's paths that are not directories, with
@@ -72,6 +73,10 @@ for entry in "${packages[@]}"; do
             libhwid1) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"$lib/jni/libhwid.so -> ../libhwid.so.1"$'\n'"$lib/libhwid.so.1 -> libhwid.so.$v"$'\n'"$lib/libhwid.so.$v" ;;
             hwid) wanted_files="usr/bin/hwid"$'\n'"$doc/changelog.gz"$'\n'"$doc/copyright" ;;
             libhwid-java) wanted_files="$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"usr/share/java/hwid-$v.jar"$'\n'"usr/share/java/hwid.jar -> hwid-$v.jar" ;;
+            hwid-register)
+                wanted_files="usr/bin/hwid-register"$'\n'"$doc/changelog.gz"$'\n'"$doc/copyright"$'\n'"usr/share/java/hwid-register-$v.jar"$'\n'"usr/share/java/hwid-register.jar -> hwid-register-$v.jar"
+                # PostgreSQL is for registers that many servers share: recommended, not required.
+                [ "$(field Recommends)" = libpostgresql-jdbc-java ] || fail "$name: Recommends is '$(field Recommends)'" ;;
             libhwid-dev)
                 # Headers may be added; everything else is fixed.
                 wanted_files=$(files "$x" | grep -v '^usr/include/hwid/')
