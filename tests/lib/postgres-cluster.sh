@@ -117,6 +117,16 @@ fi
 
 stop_cluster() {
     as_server_user "$pg_bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+    # pg_ctl returns when the postmaster's pid file is gone, while its
+    # children may still be exiting with files of the tmpfs open (the
+    # unmount then failed with "target is busy"). Every process of the
+    # server's user in this PID namespace is the server's: wait for them all,
+    # a minute at the most.
+    local tenths=0
+    while pgrep -u "$server_user" >/dev/null && [ "$tenths" -lt 600 ]; do
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
     if [ -n "$data_parent" ]; then
         umount "$cluster/disk"
         rm -rf "$data_parent"
