@@ -26,18 +26,24 @@ final class SqliteLoad {
     /**
      * Loads machines 0 to {@code machines - 1} in one transaction: the
      * machines with the ids 1 to N, each machine's parts (from the batches,
-     * in the same order) into a temporary table, then the dictionary of
-     * parts in the order of its unique index and the postings in the order
-     * of their primary key, so that both indexes grow at their ends. The
-     * other indexes are made again afterwards.
+     * in the same order) into a temporary table, which is then sorted by
+     * part once, by an index. From that index come the dictionary of parts
+     * in the order of its unique index and the postings in the order of
+     * their primary key, so that both grow at their ends, and every lookup
+     * of the join is next to the one before it. The other indexes are made
+     * again afterwards.
      */
     static void load(Connection connection, int machines, IntFunction<String> licence, IntFunction<String> machine,
             Iterator<List<Registration>> batches, long now) throws SQLException {
         boolean autoCommit = connection.getAutoCommit();
         try (Statement statement = connection.createStatement()) {
-            // A gigabyte of page cache for this connection, instead of 2 MB,
-            // for the join's lookups in the dictionary of parts.
-            statement.execute("PRAGMA cache_size = -1048576");
+            // Two gigabytes of page cache for the register and for the
+            // temporary table, instead of 2 MB each, and four threads for
+            // SQLite's sorter: the sorts of 10^7 machines' parts are the
+            // load's largest steps.
+            statement.execute("PRAGMA cache_size = -2097152");
+            statement.execute("PRAGMA temp.cache_size = -2097152");
+            statement.execute("PRAGMA threads = 4");
             connection.setAutoCommit(false);
             List<String> indexes = new ArrayList<String>();
             try (ResultSet rows = statement.executeQuery("SELECT name, sql FROM sqlite_master WHERE type = 'index'"
@@ -81,14 +87,20 @@ final class SqliteLoad {
                     insert.executeBatch();
                 }
             }
+            // The postings in the machines' order, looked up one by one in
+            // the dictionary's index of 10^7 parts, missed the page cache
+            // on nearly every lookup: that join had not ended after 37
+            // minutes. Sorted by part first, both sides are read in order.
+            execute(statement, "CREATE INDEX temp.bench_postings_by_part ON bench_postings (kind, value, machine)");
             execute(statement, "INSERT INTO parts (kind, value, machine_count) SELECT kind, value, count(*)"
-                    + " FROM bench_postings GROUP BY kind, value ORDER BY kind, value");
-            // CROSS JOIN keeps the postings the outer loop, each looked up in
-            // the dictionary's index: with a plain JOIN, SQLite walks the
-            // parts in the order asked for and scans the postings for each.
+                    + " FROM bench_postings INDEXED BY bench_postings_by_part GROUP BY kind, value ORDER BY kind, value");
+            // CROSS JOIN keeps the dictionary the outer loop, in the order of
+            // its ids, which is its parts' order: each part's postings are
+            // then the next entries of the index above, in the machines'
+            // order, which is the postings' primary key.
             execute(statement, "INSERT INTO machine_part (part, machine) SELECT p.id, b.machine"
-                    + " FROM bench_postings AS b CROSS JOIN parts AS p ON p.kind = b.kind AND p.value = b.value"
-                    + " ORDER BY p.id, b.machine");
+                    + " FROM parts AS p CROSS JOIN bench_postings AS b INDEXED BY bench_postings_by_part"
+                    + " ON b.kind = p.kind AND b.value = p.value ORDER BY p.id, b.machine");
             execute(statement, "DROP TABLE bench_postings");
             for (int i = 1; i < indexes.size(); i += 2) {
                 execute(statement, indexes.get(i));
@@ -100,8 +112,9 @@ final class SqliteLoad {
         } finally {
             connection.setAutoCommit(autoCommit);
             try (Statement statement = connection.createStatement()) {
-                // SQLite's default, for the full scan that this connection runs later.
+                // SQLite's defaults, for the full scan that this connection runs later.
                 statement.execute("PRAGMA cache_size = -2000");
+                statement.execute("PRAGMA threads = 0");
             }
         }
     }

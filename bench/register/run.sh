@@ -28,9 +28,11 @@ if [ "${1:-}" = --in-cluster ]; then
     # few seconds of a bulk load, and the default 128 MB of buffers hold a
     # small part of a register of 10^7 machines. At wal_level minimal (no
     # replicas), the COPY load's tables are written once, not also to the
-    # WAL.
+    # WAL. The peer's GIN index, built with the default 64 MB of
+    # maintenance memory, took 27 minutes at 10^7 machines.
     psql -X -q -v ON_ERROR_STOP=1 -d postgres \
         -c "ALTER SYSTEM SET max_wal_size = '8GB'" -c "ALTER SYSTEM SET shared_buffers = '2GB'" \
+        -c "ALTER SYSTEM SET maintenance_work_mem = '1GB'" \
         -c "ALTER SYSTEM SET wal_level = 'minimal'" -c "ALTER SYSTEM SET max_wal_senders = 0"
     "$lib/postgres-cluster.sh" ctl restart -m fast >/dev/null
     # pgjdbc reaches a Unix socket through junixsocket's socket factory. No
