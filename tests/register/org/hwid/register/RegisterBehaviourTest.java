@@ -2,6 +2,7 @@ package org.hwid.register;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -9,6 +10,10 @@ import java.io.StringReader;
 import java.io.StringWriter;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardWatchEventKinds;
+import java.nio.file.WatchEvent;
+import java.nio.file.WatchKey;
+import java.nio.file.WatchService;
 import java.time.Clock;
 import java.time.Instant;
 import java.time.ZoneId;
@@ -20,6 +25,7 @@ import java.util.concurrent.CyclicBarrier;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 
@@ -375,7 +381,13 @@ class RegisterBehaviourTest {
         assertConsistent();
     }
 
-    /** Licence servers starting at once on a register nobody has opened yet. */
+    /**
+     * Licence servers starting at once on a register nobody has opened yet.
+     * On SQLite the file at the path must stay the one they opened: one
+     * deleted on the way (the driver tests whether it may create a file by
+     * creating and deleting it) leaves a server that opened it with a file
+     * of its own, which fails it only when the timing is just so.
+     */
     @Test
     void manyFirstOpensOfOneNewDatabaseAllSucceed() throws Exception {
         register.close();
@@ -384,23 +396,52 @@ class RegisterBehaviourTest {
             Path place = tempDir.resolve("round-" + round);
             Files.createDirectories(place);
             RegisterDatabase fresh = RegisterDatabase.fresh(place);
-            CyclicBarrier start = new CyclicBarrier(servers);
-            ExecutorService pool = Executors.newFixedThreadPool(servers);
-            List<Future<Integer>> opened = new ArrayList<Future<Integer>>();
-            for (int server = 0; server < servers; server++) {
-                opened.add(pool.submit(() -> {
-                    start.await();
-                    try (Register first = fresh.open()) {
-                        return first.list("L1").size();
-                    }
-                }));
+            try (WatchService watch = place.getFileSystem().newWatchService()) {
+                place.register(watch, StandardWatchEventKinds.ENTRY_CREATE, StandardWatchEventKinds.ENTRY_DELETE);
+                CyclicBarrier start = new CyclicBarrier(servers);
+                ExecutorService pool = Executors.newFixedThreadPool(servers);
+                List<Future<Integer>> opened = new ArrayList<Future<Integer>>();
+                for (int server = 0; server < servers; server++) {
+                    opened.add(pool.submit(() -> {
+                        start.await();
+                        try (Register first = fresh.open()) {
+                            return first.list("L1").size();
+                        }
+                    }));
+                }
+                for (Future<Integer> open : opened) {
+                    assertEquals(0, open.get(), "round " + round);
+                }
+                pool.shutdown();
+                if (!fresh.isPostgresql()) {
+                    List<String> deleted = deletedSoFar(watch, place);
+                    assertFalse(deleted.contains("register.db"), "round " + round + ": deleted " + deleted);
+                }
             }
-            for (Future<Integer> open : opened) {
-                assertEquals(0, open.get(), "round " + round);
-            }
-            pool.shutdown();
         }
         register = database.open(clock);
+    }
+
+    /**
+     * The names deleted from a watched directory until now. A file made
+     * here marks now: the kernel reports one directory's events in order.
+     */
+    private static List<String> deletedSoFar(WatchService watch, Path directory) throws Exception {
+        Path now = Files.createFile(directory.resolve("now")).getFileName();
+        List<String> deleted = new ArrayList<String>();
+        for (;;) {
+            WatchKey key = watch.poll(1, TimeUnit.MINUTES);
+            assertNotNull(key, "the directory's events stopped before the mark");
+            for (WatchEvent<?> event : key.pollEvents()) {
+                assertFalse(event.kind() == StandardWatchEventKinds.OVERFLOW, "events of the directory were lost");
+                if (event.kind() == StandardWatchEventKinds.ENTRY_DELETE) {
+                    deleted.add(event.context().toString());
+                } else if (now.equals(event.context())) {
+                    return deleted;
+                }
+            }
+            key.reset();
+        }
     }
 
     @Test

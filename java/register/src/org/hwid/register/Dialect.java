@@ -1,5 +1,10 @@
 package org.hwid.register;
 
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.sql.Connection;
 import java.sql.ResultSet;
 import java.sql.SQLException;
@@ -51,6 +56,33 @@ enum Dialect {
         List<String> migration(int from) {
             // Version 2 changed PostgreSQL's collation only: SQLite's text was binary already.
             return Collections.emptyList();
+        }
+
+        /**
+         * Makes a new file before the driver opens it. The driver tests
+         * whether it may create a file it does not find by creating it and
+         * deleting it again; an opener in another thread or process that
+         * opens the file in between keeps the deleted one, sets its schema
+         * up there and then reads files (journal, WAL) named after the new
+         * one that the others make at the path: it fails or sees no tables.
+         * The driver tests no file that is there. A name with parameters
+         * is the driver's to read, and a file that cannot be made here
+         * (its directory missing, say) the driver's to report.
+         */
+        @Override
+        void createFile(String url) {
+            String name = url.substring(SQLITE.urlPrefix.length());
+            if (name.isEmpty() || name.startsWith(":") || name.startsWith("file:") || name.contains("?")) {
+                return;
+            }
+            try {
+                // With the mode SQLite gives the files it creates.
+                Files.createFile(Paths.get(name),
+                        PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-r--r--")));
+            } catch (IOException | InvalidPathException e) {
+                // The file is there already, or cannot be made here: the
+                // driver opens it, or says why it cannot.
+            }
         }
 
         @Override
@@ -178,6 +210,11 @@ enum Dialect {
         }
 
         @Override
+        void createFile(String url) {
+            // Nothing: the database is the server's.
+        }
+
+        @Override
         Properties connectionProperties() {
             Properties properties = new Properties();
             properties.setProperty("ApplicationName", "hwid-register");
@@ -279,6 +316,9 @@ enum Dialect {
 
     /** The statements that bring the schema from version {@code from} to the next. */
     abstract List<String> migration(int from);
+
+    /** Creates the database's file, where it is a file not there yet, before a connection opens it. */
+    abstract void createFile(String url);
 
     abstract Properties connectionProperties();
 

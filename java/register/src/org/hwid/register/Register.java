@@ -377,6 +377,7 @@ public final class Register implements AutoCloseable {
         if (password != null) {
             properties.setProperty("password", new String(password));
         }
+        dialect.createFile(url);
         try {
             return DriverManager.getConnection(url, properties);
         } catch (SQLException e) {
