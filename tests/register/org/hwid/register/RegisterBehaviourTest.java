@@ -383,10 +383,11 @@ class RegisterBehaviourTest {
 
     /**
      * Licence servers starting at once on a register nobody has opened yet.
-     * On SQLite the file at the path must stay the one they opened: one
+     * On SQLite the file at the path must stay the one they opened: a file
      * deleted on the way (the driver tests whether it may create a file by
-     * creating and deleting it) leaves a server that opened it with a file
-     * of its own, which fails it only when the timing is just so.
+     * creating and deleting it) leaves a server that opened it with a
+     * deleted file, whose journal, named after the path, can empty the new
+     * file under the others; that fails one of them only now and then.
      */
     @Test
     void manyFirstOpensOfOneNewDatabaseAllSucceed() throws Exception {

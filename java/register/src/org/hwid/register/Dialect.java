@@ -61,13 +61,16 @@ enum Dialect {
         /**
          * Makes a new file before the driver opens it. The driver tests
          * whether it may create a file it does not find by creating it and
-         * deleting it again; an opener in another thread or process that
-         * opens the file in between keeps the deleted one, sets its schema
-         * up there and then reads files (journal, WAL) named after the new
-         * one that the others make at the path: it fails or sees no tables.
-         * The driver tests no file that is there. A name with parameters
-         * is the driver's to read, and a file that cannot be made here
-         * (its directory missing, say) the driver's to report.
+         * deleting it again. An opener that opens the file in between, in
+         * another thread or process, keeps the deleted file while the
+         * others make a new one at the path. Its rollback journal, though,
+         * bears the path's name: a connection to the new file that begins
+         * a transaction while that journal is there takes it for one that
+         * a crash left and rolls it back, which empties the new file after
+         * its opener has seen the schema. The driver tests no file that is
+         * there. A name with parameters is the driver's to read, and a
+         * file that cannot be made here (in a missing directory, say) the
+         * driver's to report.
          */
         @Override
         void createFile(String url) {
@@ -111,11 +114,10 @@ enum Dialect {
         }
 
         /**
-         * Connections that set up a new, empty file at once fail in many ways
-         * (busy, a journal gone under them, a short read, a file "moved"),
-         * as changing the journal takes a lock that SQLite does not wait
-         * for; the losers try again on a new connection, as long as a
-         * writer waits for a lock.
+         * Connections that set up a new, empty file at once fail as they
+         * make it WAL ("database is locked"), as changing the journal takes
+         * a lock that SQLite does not wait for; the losers try again on a
+         * new connection, as long as a writer waits for a lock.
          */
         @Override
         long setupRetryMillis() {
