@@ -40,13 +40,14 @@ done
 exec 3<> "$results"
 stty raw -echo <&3 2>/dev/null
 
-# Each step after the result is told on the console, so that a guest that
-# hangs on its way out shows where.
+# Each step after the result goes to the kernel's log, which the console
+# shows with the kernel's time stamp, so that a guest that hangs on its way
+# out shows where, and every boot how long each step took.
 finish() {
     echo "hwid-vm-status: $1" >&3
-    echo "init: status $1, syncing"
+    echo "init: status $1, syncing" > /dev/kmsg
     sync
-    echo "init: powering off"
+    echo "init: powering off" > /dev/kmsg
     poweroff -f
 }
 

@@ -11,6 +11,14 @@
 #   reorder-GUEST  the same disks and NICs, each disk on another controller
 #                  or port and the devices in the opposite order
 #   clone-GUEST    the same machine id, other NICs and disks
+# or, by hand only, the arm64 guest with SVE or without it repeating one
+# check (tests/vm/guest-sve.sh), to tell a fault of the emulated
+# processor's SVE state from one of the JVM's use of it:
+#   sve            qemu's max processor with SVE, which stage arm64 turns off
+#   sve-off        the processor of stage arm64
+# The check and its arguments are HWID_VM_SVE_CHECK's words (default
+# "state 10": ten runs of tests/vm/sve_state_check.c; "jvm 20 -XX:UseSVE=0":
+# twenty 16-thread JVM checks with that option).
 #
 #   tests/vm/run-vm.sh STAGE BUILD_DIR WORK_DIR [REFERENCE_DIR]
 #
@@ -39,6 +47,7 @@
 # `hwid match`).
 # Environment: HWID_VM_CACHE (kernel cache, see tests/vm/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
+# HWID_VM_SVE_CHECK (stages sve and sve-off, above),
 # HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
 # works, for the x86 guests: the arm64 guest is always emulated).
 set -euo pipefail
@@ -97,11 +106,12 @@ case "$guest" in
     i386)
         qemu=qemu-system-i386 machine=pc cpu=pentium2 smp=1 flavour=686
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
-    arm64)
+    arm64 | sve | sve-off)
         qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
+        [ "$guest" = sve ] && cpu=max,pauth-impdef=on
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm kernel_args= ;;
-    *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386, arm64, or reboot, reorder or clone of amd64, i386 or arm64)" >&2; exit 2 ;;
+    *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386, arm64, sve, sve-off, or reboot, reorder or clone of amd64, i386 or arm64)" >&2; exit 2 ;;
 esac
 hwid_require_command "$qemu" "package $package"
 hwid_require_file /bin/busybox "package busybox-static"
@@ -137,6 +147,17 @@ if [ -n "$light" ]; then
 PATH=/hwid-vm/bin
 export PATH
 exec sh $here/guest-light.sh $light $build $work/reference-identity
+EOF
+elif [ "$guest" = sve ] || [ "$guest" = sve-off ]; then
+    sve_check=${HWID_VM_SVE_CHECK:-state 10}
+    # Its words go into the command file as they are.
+    case "$sve_check" in
+        *[!A-Za-z0-9\ =:+_.-]*) echo "run-vm: HWID_VM_SVE_CHECK holds more than words of letters, digits and =:+_.-" >&2; exit 2 ;;
+    esac
+    cat > "$work/command" <<EOF
+PATH=/hwid-vm/bin
+export PATH
+exec sh $here/guest-sve.sh $build $sve_check
 EOF
 elif [ "$flavour" = amd64 ]; then
     cat > "$work/command" <<EOF
@@ -247,7 +268,7 @@ emit nics
 # (1 boot of 6 run side by side; single-threaded, 8 of 8 passed, about a
 # third slower).
 accel=${HWID_VM_ACCEL:-tcg,thread=single}
-[ "$guest" = arm64 ] && accel=tcg,thread=single
+[ "$flavour" = arm64 ] && accel=tcg,thread=single
 status=0
 if [ "$results" = hvc0 ]; then
     results_port=(-device virtio-serial-pci -chardev "file,id=results,path=$work/results.log"
