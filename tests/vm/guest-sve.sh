@@ -51,7 +51,8 @@ case "$check" in
         # What the JVM makes of the processor, under the options given.
         "$java_home/bin/java" "$@" -XX:+PrintFlagsFinal -version 2>/dev/null | grep -w UseSVE ||
             fail "the JVM does not start with the options '$*'"
-        export HWID_EXPECTED_RECORD_HEX="$(hwid_hex "$HWID_VM_EXPECTED_RECORD")"
+        HWID_EXPECTED_RECORD_HEX=$(hwid_hex "$HWID_VM_EXPECTED_RECORD")
+        export HWID_EXPECTED_RECORD_HEX
         set -- sh "$source_dir/tests/lib/jvm-check.sh" "$java_home" "$library_dir" "$classpath" \
             "$scramble_key" "$@" threads
         ;;

@@ -3,6 +3,9 @@
  * FFR with a pattern of their own, spin without a system call while the
  * kernel preempts them and a profiling timer's handler overwrites every SVE
  * register, then store the registers and compare them with the pattern.
+ * The loads and the stores fault on pages not yet mapped in and cross a
+ * page boundary, so that the emulator's path for an SVE access that faults
+ * half-way is taken as well.
  * Between rounds each thread yields or sleeps: a system call lets the
  * kernel drop the thread's SVE state, so that its next SVE instruction
  * traps and the state is set up again. Run by hand, in the arm64 guest and
@@ -25,10 +28,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 enum {
     ZRegisters = 32,
@@ -63,7 +68,7 @@ struct ThreadRun {
     unsigned DifferingRounds;
     unsigned long Signals;
     long InvoluntarySwitches;
-    char Description[DescribedRounds][256];
+    char Description[DescribedRounds][2048];
 };
 
 static _Thread_local volatile unsigned long SignalsHandled;
@@ -142,23 +147,24 @@ static void MakePattern(uint64_t Seed, uint8_t* Z, size_t ZBytes, uint8_t* P, si
         Ffr[Element / 8] |= (uint8_t)(1u << (Element % 8));
 }
 
-/* Names each register whose bytes differ, with how many of them and the
- * first one. */
+/* Names each register whose bytes differ, with how many of them, and the
+ * first differing byte. */
 static void Describe(char* Text, size_t Size, int Thread, unsigned Round, const uint8_t* Expected,
                      const uint8_t* Found, size_t VectorBytes)
 {
     size_t PredicateBytes = VectorBytes / 8;
     int Length = snprintf(Text, Size, "thread %d, round %u:", Thread, Round);
+    char First[96] = "";
     for (int Register = 0; Register < ZRegisters + Predicates; ++Register) {
         size_t Width = Register < ZRegisters ? VectorBytes : PredicateBytes;
         size_t Offset = Register < ZRegisters
                             ? (size_t)Register * VectorBytes
                             : ZRegisters * VectorBytes + (size_t)(Register - ZRegisters) * PredicateBytes;
-        size_t Differing = 0, First = 0;
+        size_t Differing = 0, FirstByte = 0;
         for (size_t Byte = Width; Byte-- > 0;) {
             if (Expected[Offset + Byte] != Found[Offset + Byte]) {
                 ++Differing;
-                First = Byte;
+                FirstByte = Byte;
             }
         }
         if (Differing == 0 || Length < 0 || (size_t)Length >= Size)
@@ -170,40 +176,79 @@ static void Describe(char* Text, size_t Size, int Thread, unsigned Round, const 
             snprintf(Name, sizeof Name, "p%d", Register - ZRegisters);
         else
             snprintf(Name, sizeof Name, "ffr");
-        Length += snprintf(Text + Length, Size - (size_t)Length, " %s (%zu bytes, byte %zu 0x%02x not 0x%02x)",
-                           Name, Differing, First, Found[Offset + First], Expected[Offset + First]);
+        Length += snprintf(Text + Length, Size - (size_t)Length, " %s (%zu of %zu bytes)", Name, Differing, Width);
+        if (First[0] == '\0')
+            snprintf(First, sizeof First, "; first %s byte %zu is 0x%02x, not 0x%02x", Name, FirstByte,
+                     Found[Offset + FirstByte], Expected[Offset + FirstByte]);
     }
+    if (Length >= 0 && (size_t)Length < Size)
+        snprintf(Text + Length, Size - (size_t)Length, "%s", First);
 }
 
+/* A mapping of Size bytes, or NULL. */
+static uint8_t* Map(size_t Size, int Protection, int Flags, int Fd)
+{
+    void* Address = mmap(NULL, Size, Protection, Flags, Fd, 0);
+    return Address == MAP_FAILED ? NULL : Address;
+}
+
+/* Each round loads the pattern through a mapping made for that round,
+ * whose first touch by the SVE loads faults (the kernel maps the page in),
+ * and stores the registers to fresh anonymous memory, whose first touch by
+ * the SVE stores faults too; both ranges cross a page boundary at a place
+ * that moves from round to round, so that a load or store of one register
+ * spans both pages. */
 static void* RunRounds(void* Argument)
 {
     struct ThreadRun* Run = Argument;
     size_t PredicateBytes = Run->VectorBytes / 8;
     size_t ZBytes = ZRegisters * Run->VectorBytes, AllBytes = ZBytes + Predicates * PredicateBytes;
-    uint8_t* Expected = calloc(2, AllBytes);
-    if (!Expected) {
-        snprintf(Run->Description[0], sizeof Run->Description[0], "thread %d: out of memory", Run->Index);
+    size_t Page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t Crossing = (AllBytes < Page ? AllBytes : Page) - 1;
+    size_t Span = (Page + AllBytes + Page - 1) / Page * Page;
+    uint8_t* Expected = malloc(AllBytes);
+    int Input = memfd_create("sve-state-input", 0);
+    uint8_t* Writer = Input >= 0 && ftruncate(Input, (off_t)Span) == 0
+                          ? Map(Span, PROT_READ | PROT_WRITE, MAP_SHARED, Input)
+                          : NULL;
+    if (!Expected || !Writer) {
+        snprintf(Run->Description[0], sizeof Run->Description[0], "thread %d: cannot set up its memory",
+                 Run->Index);
         Run->DifferingRounds = Run->Rounds;
         return NULL;
     }
-    uint8_t* Found = Expected + AllBytes;
     const struct timespec Nap = {0, 1000000};
     for (unsigned Round = 0; Round < Run->Rounds; ++Round) {
+        size_t Offset = Page - 1 - (Round * 97u + (unsigned)Run->Index * 31u) % Crossing;
         MakePattern(((uint64_t)(Run->Index + 1) << 32) | Round, Expected, ZBytes, Expected + ZBytes,
                     PredicateBytes);
-        memset(Found, 0, AllBytes);
-        HoldPattern(Expected, Expected + ZBytes, Found, Found + ZBytes, ReadCounter() + Run->SpinTicks);
+        memcpy(Writer + Offset, Expected, AllBytes);
+        uint8_t* Reader = Map(Span, PROT_READ, MAP_SHARED, Input);
+        uint8_t* Output = Map(Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+        if (!Reader || !Output) {
+            snprintf(Run->Description[0], sizeof Run->Description[0], "thread %d: cannot map round %u",
+                     Run->Index, Round);
+            Run->DifferingRounds = Run->Rounds;
+            return NULL;
+        }
+        uint8_t* Found = Output + Offset;
+        HoldPattern(Reader + Offset, Reader + Offset + ZBytes, Found, Found + ZBytes,
+                    ReadCounter() + Run->SpinTicks);
         if (memcmp(Expected, Found, AllBytes) != 0) {
             if (Run->DifferingRounds < DescribedRounds)
                 Describe(Run->Description[Run->DifferingRounds], sizeof Run->Description[0], Run->Index,
                          Round, Expected, Found, Run->VectorBytes);
             ++Run->DifferingRounds;
         }
+        munmap(Reader, Span);
+        munmap(Output, Span);
         if (Round % 8 == 7)
             nanosleep(&Nap, NULL);
         else
             sched_yield();
     }
+    munmap(Writer, Span);
+    close(Input);
     free(Expected);
     struct rusage Usage;
     if (getrusage(RUSAGE_THREAD, &Usage) == 0)
