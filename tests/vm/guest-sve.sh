@@ -5,16 +5,17 @@
 # SVE state from one of the JVM's use of SVE.
 #
 #   guest-sve.sh AARCH64_BUILD_DIR state RUNS [THREADS [ROUNDS [SPIN_MS]]]
-#   guest-sve.sh AARCH64_BUILD_DIR jvm RUNS [-JVM-OPTION...]
-#   guest-sve.sh AARCH64_BUILD_DIR plain RUNS [-JVM-OPTION...]
+#   guest-sve.sh AARCH64_BUILD_DIR jvm|start|plain RUNS [-JVM-OPTION...]
 #
 # state runs sve-state-check (tests/vm/sve_state_check.c), which must find
 # every thread's SVE registers as it left them, or, on a processor without
 # SVE, say that it cannot run; jvm runs IdentityCheck's 16-thread check
 # (tests/lib/jvm-check.sh threads) with the JVM options given, on the
 # hardware that stage arm64 lays out, each answer the expected record;
-# plain runs the JDK's own jar tool, which lists the build's platform jar
-# in a JVM that loads no code of this project, with the JVM options given.
+# start runs its identity mode, one call, which is mostly the JVM's
+# start-up and the loading of IdentityCheck from its jar; plain runs the
+# JDK's own jar tool, which lists the build's platform jar in a JVM that
+# loads no code of this project, with the JVM options given.
 # Prints each run's outcome, the whole report of a JVM that died and
 # whether libhwid.so was among its libraries, and the counts (passed,
 # failed, hung); the verdict is 0 when every run passed.
@@ -44,7 +45,7 @@ case "$check" in
     plain)
         set -- "$java_home/bin/java" "$@" -m jdk.jartool/sun.tools.jar.Main --list --file "$platform_jar"
         ;;
-    jvm)
+    jvm | start)
         . "$source_dir/tests/vm/guest-layout.sh"
         . "$source_dir/tests/lib/hex.sh"
         hwid_vm_lay_out "$tun_device" || fail "the hardware is not all there"
@@ -53,10 +54,12 @@ case "$check" in
             fail "the JVM does not start with the options '$*'"
         HWID_EXPECTED_RECORD_HEX=$(hwid_hex "$HWID_VM_EXPECTED_RECORD")
         export HWID_EXPECTED_RECORD_HEX
+        mode=threads
+        [ "$check" = jvm ] || mode=identity
         set -- sh "$source_dir/tests/lib/jvm-check.sh" "$java_home" "$library_dir" "$classpath" \
-            "$scramble_key" "$@" threads
+            "$scramble_key" "$@" "$mode"
         ;;
-    *) fail "unknown check '$check' (state, jvm or plain)" ;;
+    *) fail "unknown check '$check' (state, jvm, start or plain)" ;;
 esac
 
 passed=0 failed=0 hung=0 run=0
