@@ -164,7 +164,10 @@ has_line "$work/foreign" "  eth0      not known: sysfs shows another network nam
 # names the group of /dev/sdb with an escape sequence in an /etc/group of its
 # own. Root's probe in those namespaces prints all of it escaped, with and
 # without the power to override file permissions (without it, /dev/sdb's
-# reason names the group).
+# reason names the group). The group file comes from an overlay over /etc,
+# not from a mount on /etc/group itself: whenever a user is added or removed
+# on the machine meanwhile, /etc/group is replaced by a rename, and the
+# kernel then detaches the mounts on the replaced file in every namespace.
 bridge=$'e\033[7mX\033[0m'
 container=$'\033]0;owned\007\033[2J'
 group=$'d\033[2Jisk'
@@ -173,8 +176,9 @@ coproc attacker {
         unshare --user --map-root-user --net --mount --pid --fork --kill-child --mount-proc -- \
         env -i PATH="$PATH" container="$container" bridge="$bridge" \
             group_line="$group:x:$(stat -c %g /dev/sdb):" \
-        bash -c 'mount -t tmpfs hwid-attacker /mnt && printf "%s\n" "$group_line" >/mnt/group &&
-                 mount --bind /mnt/group /etc/group &&
+        bash -c 'mount -t tmpfs hwid-attacker /mnt && mkdir /mnt/etc /mnt/work &&
+                 printf "%s\n" "$group_line" >/mnt/etc/group &&
+                 mount -t overlay hwid-attacker -o lowerdir=/etc,upperdir=/mnt/etc,workdir=/mnt/work /etc &&
                  ip link add name "$bridge" address 02:00:00:00:00:1b type bridge &&
                  echo ready && exec sleep 600' 2>&1
 }
