@@ -164,10 +164,14 @@ has_line "$work/foreign" "  eth0      not known: sysfs shows another network nam
 # names the group of /dev/sdb with an escape sequence in an /etc/group of its
 # own. Root's probe in those namespaces prints all of it escaped, with and
 # without the power to override file permissions (without it, /dev/sdb's
-# reason names the group). The group file comes from an overlay over /etc,
-# not from a mount on /etc/group itself: whenever a user is added or removed
-# on the machine meanwhile, /etc/group is replaced by a rename, and the
-# kernel then detaches the mounts on the replaced file in every namespace.
+# reason names the group). That /etc is a tmpfs whose entries are links
+# into the machine's /etc, bound below /mnt, and whose group file is its
+# own. A mount on /etc/group itself would vanish whenever a user is added
+# or removed on the machine meanwhile: useradd and userdel replace the file
+# by a rename, and the kernel then detaches the mounts on the replaced file
+# in every namespace. An overlay over /etc would not do either, since the
+# kernel refuses one in a user namespace when another namespace has mounts
+# below /etc, as a container's /etc/resolv.conf is.
 bridge=$'e\033[7mX\033[0m'
 container=$'\033]0;owned\007\033[2J'
 group=$'d\033[2Jisk'
@@ -176,9 +180,14 @@ coproc attacker {
         unshare --user --map-root-user --net --mount --pid --fork --kill-child --mount-proc -- \
         env -i PATH="$PATH" container="$container" bridge="$bridge" \
             group_line="$group:x:$(stat -c %g /dev/sdb):" \
-        bash -c 'mount -t tmpfs hwid-attacker /mnt && mkdir /mnt/etc /mnt/work &&
-                 printf "%s\n" "$group_line" >/mnt/etc/group &&
-                 mount -t overlay hwid-attacker -o lowerdir=/etc,upperdir=/mnt/etc,workdir=/mnt/work /etc &&
+        bash -c 'mount -t tmpfs hwid-attacker /mnt && mkdir /mnt/etc /mnt/machine-etc &&
+                 mount --rbind /etc /mnt/machine-etc &&
+                 for entry in /mnt/machine-etc/* /mnt/machine-etc/.[!.]*; do
+                     [ -e "$entry" ] || [ -L "$entry" ] || continue
+                     ln -s "$entry" "/mnt/etc/${entry##*/}" || exit
+                 done &&
+                 rm /mnt/etc/group && printf "%s\n" "$group_line" >/mnt/etc/group &&
+                 mount --bind /mnt/etc /etc &&
                  ip link add name "$bridge" address 02:00:00:00:00:1b type bridge &&
                  echo ready && exec sleep 600' 2>&1
 }
