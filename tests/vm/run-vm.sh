@@ -48,6 +48,8 @@
 # Environment: HWID_VM_CACHE (kernel cache, see tests/vm/vm-image.sh),
 # HWID_VM_TIMEOUT (seconds for the whole boot, default 600),
 # HWID_VM_SVE_CHECK (stages sve and sve-off, above),
+# HWID_VM_ARM64_SVE (by hand only: when set, stage arm64 and its light boots
+# run on stage sve's processor, with SVE, as the arm64 guest did before),
 # HWID_VM_ACCEL (single-threaded tcg by default; kvm where /dev/kvm really
 # works, for the x86 guests: the arm64 guest is always emulated).
 set -euo pipefail
@@ -108,7 +110,7 @@ case "$guest" in
         ata_buses=$pc_ata_buses console=ttyS0 results=ttyS1 package=qemu-system-x86 ;;
     arm64 | sve | sve-off)
         qemu=qemu-system-aarch64 machine=virt cpu=max,pauth-impdef=on,sve=off smp=1 flavour=arm64
-        [ "$guest" = sve ] && cpu=max,pauth-impdef=on
+        { [ "$guest" = sve ] || [ -n "${HWID_VM_ARM64_SVE:-}" ]; } && cpu=max,pauth-impdef=on
         ata_buses='bus=ahci.0 bus=ahci.1 bus=ahci.2 bus=ahci.3 bus=ahci.4 bus=ahci.5'
         console=ttyAMA0 results=hvc0 package=qemu-system-arm kernel_args= ;;
     *) echo "run-vm: unknown stage $stage (probes, jvm, disguised, i386, arm64, sve, sve-off, or reboot, reorder or clone of amd64, i386 or arm64)" >&2; exit 2 ;;
