@@ -166,7 +166,8 @@ has_line "$work/foreign" "  eth0      not known: sysfs shows another network nam
 # without the power to override file permissions (without it, /dev/sdb's
 # reason names the group). That /etc is a tmpfs whose entries are links
 # into the machine's /etc, bound below /mnt, and whose group file is its
-# own. A mount on /etc/group itself would vanish whenever a user is added
+# own; the machine's own links are copied as they are, so that relative
+# ones (/etc/mtab, /etc/os-release) still resolve. A mount on /etc/group itself would vanish whenever a user is added
 # or removed on the machine meanwhile: useradd and userdel replace the file
 # by a rename, and the kernel then detaches the mounts on the replaced file
 # in every namespace. An overlay over /etc would not do either, since the
@@ -183,8 +184,11 @@ coproc attacker {
         bash -c 'mount -t tmpfs hwid-attacker /mnt && mkdir /mnt/etc /mnt/machine-etc &&
                  mount --rbind /etc /mnt/machine-etc &&
                  for entry in /mnt/machine-etc/* /mnt/machine-etc/.[!.]*; do
-                     [ -e "$entry" ] || [ -L "$entry" ] || continue
-                     ln -s "$entry" "/mnt/etc/${entry##*/}" || exit
+                     if [ -L "$entry" ]; then
+                         cp -P "$entry" /mnt/etc/ || exit
+                     elif [ -e "$entry" ]; then
+                         ln -s "$entry" "/mnt/etc/${entry##*/}" || exit
+                     fi
                  done &&
                  rm /mnt/etc/group && printf "%s\n" "$group_line" >/mnt/etc/group &&
                  mount --bind /mnt/etc /etc &&
